@@ -1,0 +1,39 @@
+# Sourced by the README's commands: installs the Debian packages that Tovel needs
+# to build, test and run, or names them when it may not install them itself.
+
+TOVEL_PACKAGES=(
+    # build
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev libqt6core5compat6-dev
+    libglib2.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+    libtag1-dev libinih-dev
+    # tests, benchmarks and the fuzzer
+    libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+    xvfb xauth xdotool x11-utils
+    # running: decoders, equalizer and sinks, gst-launch, a font, the music folder
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
+    fonts-dejavu-core fontconfig xdg-user-dirs
+)
+
+tovel_missing_packages() {
+    local p
+    for p in "${TOVEL_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+    done
+}
+
+tovel_install_packages() {
+    local missing
+    missing=$(tovel_missing_packages)
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Tovel needs these Debian packages; install them as root, then run this again:" >&2
+        echo "  apt-get install $(echo $missing)" >&2
+        return 1
+    fi
+    echo "Installing: $(echo $missing)"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq || return 1
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing >/dev/null || return 1
+}

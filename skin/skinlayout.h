@@ -1,0 +1,71 @@
+// The skin definition: "skin.ini" of a skin folder, read into positions, font sizes
+// and colour texts. Knows nothing of the window.
+#ifndef TOVEL_SKIN_SKINLAYOUT_H
+#define TOVEL_SKIN_SKINLAYOUT_H
+
+#include <QColor>
+#include <QString>
+#include <cstdint>
+
+// One member per key of the groups "Positions" and "Fonts", named as the key.
+struct SkinLayout
+{
+    int32_t PlayPauseButton_X, PlayPauseButton_Y;
+    int32_t NextButton_X, NextButton_Y;
+    int32_t PrewButton_X, PrewButton_Y;
+    int32_t VolumeText_X, VolumeText_Y;
+    int32_t VolumeBar_X, VolumeBar_Y;
+    int32_t VolumeMute_X, VolumeMute_Y;
+    int32_t TrackTime_X, TrackTime_Y;
+    int32_t CurrentTime_X, CurrentTime_Y;
+    int32_t ProgressBar_X, ProgressBar_Y;
+    int32_t Repeat_X, Repeat_Y;
+    int32_t Shuffle_X, Shuffle_Y;
+    int32_t Equal_X, Equal_Y;
+    int32_t EqualCursor_X, EqualCursor_Y;
+    int32_t Equal_Interval;
+    int32_t Settings_X, Settings_Y;
+    int32_t SettingsCursor_X, SettingsCursor_Y;
+    int32_t SettingsStatus_X;
+    int32_t Settings_Interval;
+    int32_t PlaylistDetail_X, PlaylistDetail_Y;
+    int32_t TrackDetail_X, TrackDetail_Y;
+    int32_t NameText_X, NameText_Y, NameText_W, NameText_H;
+    int32_t NameFontSize, VolumeFontSize, DetailsFontSize, CurrentTimeFontSize, TrackTimeFontSize;
+};
+
+// A key of skin.ini that fills a member of SkinLayout.
+struct SkinLayoutKey
+{
+    const char *group; // "Positions" or "Fonts"
+    const char *key;
+    int32_t SkinLayout::*member;
+};
+
+// The 46 integer keys in the order in which they are read.
+extern const SkinLayoutKey skinLayoutKeys[46];
+
+// The five colour keys of the group "Colors", in the order name, volume, details,
+// current time, track time.
+extern const char *const skinColorKeys[5];
+
+struct SkinDefinition
+{
+    SkinLayout layout{};
+    QString nameColorText, volumeColorText, detailsColorText, currentTimeColorText,
+        trackTimeColorText;
+};
+
+// Reads skin.ini at `path`. A missing file or key gives 0 and empty texts.
+SkinDefinition readSkinDefinition(const QString &path);
+
+// Decimal text to int as strtol reads it in base 10: leading white space, an
+// optional sign, digits up to the first other character; no digits give 0, values
+// beyond 32 bits give the nearest end of the range.
+int32_t skinNumber(const QString &text);
+
+// Colour text of the fixed-column form RRR?GGG?BBB: red from characters 0-2, green
+// from 4-6, blue from the last three, each converted by skinNumber.
+QColor colorFromText(const QString &text);
+
+#endif

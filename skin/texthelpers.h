@@ -1,0 +1,20 @@
+// Text decoding through named codecs, and path splitting at the last "/" or ".".
+#ifndef TOVEL_SKIN_TEXTHELPERS_H
+#define TOVEL_SKIN_TEXTHELPERS_H
+
+#include <QString>
+
+QString UTF(const char *text);  // codec "UTF-8"
+QString ANSI(const char *text); // codec "CP1251"
+QString KOI(const char *text);  // codec "KOI8U"
+
+QString tovelGetPath(const char *path); // up to and including the last "/"
+QString tovelGetFile(const char *path); // after the last "/"; empty without one
+QString tovelGetMime(const char *path); // after the last "."; null without one
+QString getMime(QString path);          // after the last "."; the whole text without one
+
+// Decodes bytes that are valid UTF-8 as UTF-8, anything else with the codec named
+// `fallbackCodec` (Latin-1 when no such codec exists).
+QString decodeTitle(const char *bytes, const char *fallbackCodec);
+
+#endif
