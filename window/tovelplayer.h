@@ -44,6 +44,11 @@ enum Screen { NoScreen = 0, PlayerScreen = 1, EqualizerScreen = 2, SettingsScree
 QString get_track_time();
 QString get_current_time();
 
+// One volume step of 2 on both channels, up or down, from the volumes the player
+// reports, kept within 0 to 100; shared by the volume keys and the volume messages.
+void volume_step_up();
+void volume_step_down();
+
 class TovelPlayer : public ZKbMainWidget
 {
     Q_OBJECT
