@@ -1,0 +1,16 @@
+#include "playerconfig.h"
+
+#include "zconfig.h"
+
+QString readSkinName(const QString &configPath)
+{
+    const ZConfig config(configPath, true);
+    return config.readEntry(QStringLiteral("Winskin"), QStringLiteral("CurrentSkin"), QString());
+}
+
+// The name comes from the user's own configuration and names a folder, nested ones
+// included ("set1/Blue"), so it is taken as it is.
+QString skinDirectory(const QString &baseDir, const QString &skinName)
+{
+    return baseDir + QStringLiteral(".xmms/Skins/") + skinName + QLatin1Char('/');
+}
