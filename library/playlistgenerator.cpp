@@ -1,0 +1,186 @@
+#include "playlistgenerator.h"
+
+#include "texthelpers.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const char defaultMusicRoot[] = "/mmc/mmca1/MyMusic";
+
+// The five track patterns "*.mp3 *.ogg *.wav *.wma *.aac", matched regardless of
+// letter case like QDir's name filters.
+bool hasTrackSuffix(const char *name, size_t length)
+{
+    static const char *const suffixes[] = {".mp3", ".ogg", ".wav", ".wma", ".aac"};
+    if (length < 4)
+        return false;
+    const char *tail = name + length - 4;
+    for (const char *suffix : suffixes) {
+        if (strncasecmp(tail, suffix, 4) == 0)
+            return true;
+    }
+    return false;
+}
+
+enum class EntryKind { Other, File, Folder };
+
+// Symbolic links count as what they point to; a dangling link, a device, a pipe or a
+// socket counts as neither file nor folder.
+EntryKind entryKind(int dirFd, const dirent *entry)
+{
+    switch (entry->d_type) {
+    case DT_REG:
+        return EntryKind::File;
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        break;
+    default:
+        return EntryKind::Other;
+    }
+    struct stat info;
+    if (fstatat(dirFd, entry->d_name, &info, 0) != 0)
+        return EntryKind::Other;
+    if (S_ISREG(info.st_mode))
+        return EntryKind::File;
+    if (S_ISDIR(info.st_mode))
+        return EntryKind::Folder;
+    return EntryKind::Other;
+}
+
+// Decodes a file-system name, or gives a null text when the name cannot stand on
+// one line of a UTF-8 playlist: a line break, or bytes that are not UTF-8 (which a
+// lenient decoding would replace, giving a path that does not exist). A leading
+// byte-order mark is kept, so the text encodes back to the very same bytes.
+QString oneLineName(const char *name, size_t length)
+{
+    if (std::memchr(name, '\n', length) || std::memchr(name, '\r', length))
+        return QString();
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString decoded = utf8(QByteArrayView(name, qsizetype(length)));
+    return utf8.hasError() ? QString() : decoded;
+}
+
+enum class Listing { Tracks, Folders };
+
+// Lists the non-hidden entries of `folder` in QDir's Name|IgnoreCase order: QDir
+// compares lower-cased names and sorts with std::sort, so sorting the readdir order
+// the same way gives the same order, even for names that differ only in case.
+QStringList listFolder(const QString &folder, Listing listing)
+{
+    struct Entry
+    {
+        QString sortKey;
+        QString name;
+    };
+    std::vector<Entry> entries;
+    if (DIR *dir = opendir(QFile::encodeName(folder).constData())) {
+        const int dirFd = dirfd(dir);
+        while (const dirent *entry = readdir(dir)) {
+            const char *name = entry->d_name;
+            if (name[0] == '.')
+                continue;
+            const size_t length = std::strlen(name);
+            if (listing == Listing::Tracks && !hasTrackSuffix(name, length))
+                continue;
+            const EntryKind kind = entryKind(dirFd, entry);
+            if (kind == EntryKind::Other ||
+                (listing == Listing::Folders && kind != EntryKind::Folder))
+                continue;
+            QString decoded = oneLineName(name, length);
+            if (!decoded.isNull())
+                entries.push_back({decoded.toLower(), std::move(decoded)});
+        }
+        closedir(dir);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry &a, const Entry &b) { return a.sortKey < b.sortKey; });
+    QStringList names;
+    names.reserve(qsizetype(entries.size()));
+    for (Entry &entry : entries)
+        names.append(std::move(entry.name));
+    return names;
+}
+
+// One playlist file, written to a temporary file and renamed into place on commit,
+// so that a failed write leaves the previous list whole.
+class Playlist
+{
+public:
+    explicit Playlist(const QString &path) : m_file(path) {}
+
+    void open() { m_file.open(QIODevice::WriteOnly); }
+    void addLine(const QString &path) { m_text += QFile::encodeName(path) + '\n'; }
+    void commit()
+    {
+        if (!m_file.isOpen())
+            return;
+        if (m_file.write(m_text) == m_text.size())
+            m_file.commit();
+        else
+            m_file.cancelWriting();
+    }
+
+private:
+    QSaveFile m_file;
+    QByteArray m_text;
+};
+
+} // namespace
+
+QString musicRoot()
+{
+    const QString fromEnvironment = qEnvironmentVariable("TOVEL_MUSIC_DIR");
+    return fromEnvironment.isEmpty() ? QString::fromLatin1(defaultMusicRoot) : fromEnvironment;
+}
+
+void generatePlaylists(const QString &root, const QString &playlistDir, PlaylistWork &work)
+{
+    const QString linePrefix = root + QLatin1Char('/');
+    const QString listDir = playlistDir + QLatin1Char('/');
+
+    work.allTracks = listFolder(root, Listing::Tracks);
+    work.allTracks.sort(Qt::CaseSensitive);
+
+    // The loose-tracks list is opened first and put in place last.
+    Playlist looseTracks(listDir + UTF("Неназначенные треки.m3u"));
+    looseTracks.open();
+    for (const QString &track : std::as_const(work.allTracks))
+        looseTracks.addLine(linePrefix + track);
+
+    work.musicFolders = listFolder(root, Listing::Folders);
+    work.folderTracks.clear();
+    for (const QString &folder : std::as_const(work.musicFolders)) {
+        work.folderTracks = listFolder(linePrefix + folder, Listing::Tracks);
+        Playlist folderList(listDir + folder + QStringLiteral(".m3u"));
+        folderList.open();
+        for (const QString &track : std::as_const(work.folderTracks)) {
+            const QString relative = folder + QLatin1Char('/') + track;
+            work.allTracks.append(relative);
+            folderList.addLine(linePrefix + relative);
+        }
+        folderList.commit();
+    }
+
+    work.allTracks.sort(Qt::CaseSensitive);
+    Playlist everyTrack(listDir + UTF("Все треки.m3u"));
+    everyTrack.open();
+    for (const QString &track : std::as_const(work.allTracks))
+        everyTrack.addLine(linePrefix + track);
+    everyTrack.commit();
+
+    looseTracks.commit();
+}
