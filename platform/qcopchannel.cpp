@@ -1,0 +1,297 @@
+#include "qcopchannel.h"
+
+#include "localsocket.h"
+#include "runtimedir.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QtDebug>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <memory>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// Each receiver listens on a socket of its own in the runtime directory, named
+// <channel key>.<pid>.<serial>; a sender connects to every socket of the channel
+// and writes one frame: message length, data length (32 bits each, big-endian),
+// then the message and the data bytes.
+
+namespace {
+
+constexpr int FrameHeaderSize = 8;
+// Far beyond any message the program exchanges; a peer announcing more is cut off
+// rather than given the memory.
+constexpr quint32 MaxFramePart = 16 * 1024 * 1024;
+
+// Socket names must fit the short address field, so a long channel name is
+// represented by its hash. Both forms are free of '.', so one channel's key is
+// never the prefix of another's.
+QByteArray channelKey(const QByteArray &channel)
+{
+    if (channel.size() <= 20)
+        return channel.toHex();
+    return "h" + QCryptographicHash::hash(channel, QCryptographicHash::Sha1).toHex();
+}
+
+QByteArray frame(const QByteArray &message, const QByteArray &data)
+{
+    QByteArray bytes(FrameHeaderSize, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(message.size()), bytes.data());
+    qToBigEndian<quint32>(quint32(data.size()), bytes.data() + 4);
+    return bytes + message + data;
+}
+
+// The process named in a socket's file name no longer exists. A receiver between
+// its bind() and listen() also refuses connections, and must not lose its socket.
+bool ownerIsGone(const QByteArray &fileName)
+{
+    const QList<QByteArray> parts = fileName.split('.');
+    if (parts.size() != 3)
+        return false;
+    bool ok = false;
+    const pid_t pid = pid_t(parts.at(1).toLong(&ok));
+    return ok && pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// The sockets of the channel's live receivers, connected. Stale sockets left by
+// crashed processes are removed on the way.
+template <typename Visit> void forEachReceiver(const QByteArray &channel, Visit visit)
+{
+    const QString dir = tovelRuntimeDir();
+    if (dir.isEmpty())
+        return;
+    const QByteArray dirPath = QFile::encodeName(dir);
+    const QByteArray prefix = channelKey(channel) + '.';
+
+    std::vector<QByteArray> names;
+    if (DIR *listing = opendir(dirPath.constData())) {
+        while (dirent *entry = readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            if (name.startsWith(prefix))
+                names.push_back(name);
+        }
+        closedir(listing);
+    }
+
+    for (const QByteArray &name : names) {
+        const QByteArray path = dirPath + '/' + name;
+        if (!LocalSocket::isOwnSocketFile(path))
+            continue;
+        const int fd = LocalSocket::connectTo(path);
+        if (fd < 0) {
+            if (errno == ECONNREFUSED && ownerIsGone(name))
+                unlink(path.constData());
+            continue;
+        }
+        if (LocalSocket::peerIsOwnUser(fd)) {
+            const bool more = visit(fd);
+            close(fd);
+            if (!more)
+                return;
+        } else {
+            close(fd);
+        }
+    }
+}
+
+} // namespace
+
+class QCopChannel::Private
+{
+public:
+    struct Client
+    {
+        int fd = -1;
+        QSocketNotifier *notifier = nullptr;
+        QByteArray buffer;
+    };
+
+    explicit Private(QCopChannel *owner) : q(owner) {}
+
+    void acceptClients();
+    void readClient(int fd);
+
+    QCopChannel *q;
+    QByteArray channel;
+    QByteArray path;
+    int listenFd = -1;
+    QSocketNotifier *listener = nullptr;
+    dev_t pathDevice = 0;
+    ino_t pathInode = 0;
+    std::vector<std::unique_ptr<Client>> clients;
+};
+
+QCopChannel::QCopChannel(const QByteArray &channel, QObject *parent, const char *name)
+    : QObject(parent), d(std::make_unique<Private>(this))
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    d->channel = channel;
+
+    const QString dir = tovelRuntimeDir();
+    if (dir.isEmpty()) {
+        qWarning("tovel: channel %s cannot receive: no runtime directory", channel.constData());
+        return;
+    }
+    static quint64 serial = 0;
+    d->path = QFile::encodeName(dir) + '/' + channelKey(channel) + '.' +
+              QByteArray::number(getpid()) + '.' + QByteArray::number(++serial);
+
+    QString error;
+    d->listenFd = LocalSocket::listenAt(d->path, &error);
+    if (d->listenFd < 0) {
+        qWarning("tovel: channel %s cannot receive: %s", channel.constData(), qPrintable(error));
+        return;
+    }
+    // Remembered so that the destructor removes this socket and nothing that
+    // might have replaced it.
+    struct stat st;
+    if (lstat(d->path.constData(), &st) == 0) {
+        d->pathDevice = st.st_dev;
+        d->pathInode = st.st_ino;
+    }
+
+    d->listener = new QSocketNotifier(d->listenFd, QSocketNotifier::Read, this);
+    connect(d->listener, &QSocketNotifier::activated, this, [this] { d->acceptClients(); });
+}
+
+QCopChannel::~QCopChannel()
+{
+    // Notifiers go before their descriptors are closed.
+    for (const auto &client : d->clients) {
+        delete client->notifier;
+        close(client->fd);
+    }
+    if (d->listenFd < 0)
+        return;
+    delete d->listener;
+    close(d->listenFd);
+    struct stat st;
+    if (lstat(d->path.constData(), &st) == 0 && st.st_dev == d->pathDevice &&
+        st.st_ino == d->pathInode)
+        unlink(d->path.constData());
+}
+
+QByteArray QCopChannel::channel() const
+{
+    return d->channel;
+}
+
+void QCopChannel::Private::acceptClients()
+{
+    for (;;) {
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // EAGAIN: none left; anything else: try again on the next wake-up
+        }
+        if (!LocalSocket::peerIsOwnUser(fd)) {
+            qWarning("tovel: channel %s: dropped a connection from another user",
+                     channel.constData());
+            close(fd);
+            continue;
+        }
+        auto client = std::make_unique<Private::Client>();
+        client->fd = fd;
+        client->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, q);
+        QObject::connect(client->notifier, &QSocketNotifier::activated, q,
+                         [this, fd] { readClient(fd); });
+        clients.push_back(std::move(client));
+    }
+}
+
+void QCopChannel::Private::readClient(int fd)
+{
+    auto it = std::find_if(clients.begin(), clients.end(),
+                           [fd](const auto &client) { return client->fd == fd; });
+    if (it == clients.end())
+        return;
+    Private::Client &client = **it;
+
+    bool finished = false;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof(chunk));
+        if (got > 0) {
+            client.buffer.append(chunk, got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        finished = got == 0 || errno != EAGAIN;
+        break;
+    }
+
+    std::vector<std::pair<QByteArray, QByteArray>> messages;
+    while (client.buffer.size() >= FrameHeaderSize) {
+        const quint32 messageSize = qFromBigEndian<quint32>(client.buffer.constData());
+        const quint32 dataSize = qFromBigEndian<quint32>(client.buffer.constData() + 4);
+        if (messageSize > MaxFramePart || dataSize > MaxFramePart) {
+            finished = true;
+            break;
+        }
+        const qsizetype total = FrameHeaderSize + qsizetype(messageSize) + qsizetype(dataSize);
+        if (client.buffer.size() < total)
+            break;
+        messages.emplace_back(client.buffer.mid(FrameHeaderSize, messageSize),
+                              client.buffer.mid(FrameHeaderSize + messageSize, dataSize));
+        client.buffer.remove(0, total);
+    }
+
+    if (finished) {
+        // A frame cut short by the end of the stream is dropped. The notifier is
+        // inside its own signal here, so it goes later, switched off.
+        client.notifier->setEnabled(false);
+        client.notifier->deleteLater();
+        close(fd);
+        clients.erase(it);
+    }
+
+    // A handler may delete this channel; nothing of it is touched afterwards.
+    QPointer<QCopChannel> self(q);
+    for (const auto &[message, data] : messages) {
+        emit self->received(message, data);
+        if (!self)
+            return;
+    }
+}
+
+bool QCopChannel::isRegistered(const QByteArray &channel)
+{
+    bool found = false;
+    forEachReceiver(channel, [&found](int) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+bool QCopChannel::send(const QByteArray &channel, const QByteArray &message)
+{
+    return send(channel, message, QByteArray());
+}
+
+bool QCopChannel::send(const QByteArray &channel, const QByteArray &message, const QByteArray &data)
+{
+    if (quint32(message.size()) > MaxFramePart || quint32(data.size()) > MaxFramePart)
+        return false;
+    const QByteArray bytes = frame(message, data);
+    int delivered = 0;
+    forEachReceiver(channel, [&](int fd) {
+        // A receiver that does not read is given up after the bounded wait.
+        if (LocalSocket::writeAll(fd, bytes))
+            ++delivered;
+        return true;
+    });
+    return delivered > 0;
+}
