@@ -122,6 +122,17 @@ public:
     int titleWidth = 0;
     int titleOffset = 0;
     int titleStep = 1;
+
+private:
+    // Starts a frame in backBuffer with the window's font and pen colour; false when
+    // there is nothing to draw on (a skin without background gives an empty buffer).
+    bool beginFrame();
+    // Ends the frame and has the window show it at once.
+    void endFrame();
+    // Clips to a rectangle; one without width or height lets nothing through.
+    void clipTo(int x, int y, int w, int h);
+    // Clips to the whole window.
+    void clipToWindow();
 };
 
 #endif

@@ -1,0 +1,95 @@
+#include "testskin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTextStream>
+
+const QStringList testSkinPictures = {
+    "bg_play.png", "bg_eq.png",       "play.png",        "pause.png",   "stop.png",
+    "next.png",    "prew.png",        "forward.png",     "rewind.png",  "volumebar.png",
+    "volume.png",  "mute.png",        "progressbar.png", "shuffle.png", "repeat.png",
+    "equal.png",   "equalcursor.png", "setcursor.png",   "on.png",      "off.png",
+};
+
+QColor testSkinColor(const QString &pictureName)
+{
+    // Fully saturated hues 18 degrees apart.
+    const int index = testSkinPictures.indexOf(pictureName);
+    return QColor::fromHsv(index < 0 ? 0 : index * 18, 255, 255);
+}
+
+TestSkin TestSkin::spaced()
+{
+    TestSkin skin;
+    skin.sizes = {{"bg_play.png", {240, 200}},
+                  {"bg_eq.png", {240, 200}},
+                  {"volumebar.png", {100, 6}},
+                  {"progressbar.png", {100, 6}},
+                  {"equal.png", {8, 100}}};
+    SkinLayout &l = skin.layout;
+    l.PlayPauseButton_X = 10, l.PlayPauseButton_Y = 10;
+    l.PrewButton_X = 30, l.PrewButton_Y = 10;
+    l.NextButton_X = 50, l.NextButton_Y = 10;
+    l.Shuffle_X = 70, l.Shuffle_Y = 10;
+    l.Repeat_X = 90, l.Repeat_Y = 10;
+    l.VolumeMute_X = 110, l.VolumeMute_Y = 10;
+    l.VolumeBar_X = 130, l.VolumeBar_Y = 12;
+    l.VolumeText_X = 130, l.VolumeText_Y = 24;
+    l.ProgressBar_X = 10, l.ProgressBar_Y = 40;
+    l.CurrentTime_X = 10, l.CurrentTime_Y = 50;
+    l.TrackTime_X = 170, l.TrackTime_Y = 50;
+    l.PlaylistDetail_X = 10, l.PlaylistDetail_Y = 75;
+    l.TrackDetail_X = 10, l.TrackDetail_Y = 100;
+    l.NameText_X = 20, l.NameText_Y = 130, l.NameText_W = 200, l.NameText_H = 24;
+    l.Equal_X = 10, l.Equal_Y = 150, l.Equal_Interval = 20;
+    l.EqualCursor_X = 10, l.EqualCursor_Y = 160;
+    l.Settings_X = 10, l.Settings_Y = 20, l.Settings_Interval = 30;
+    l.SettingsCursor_X = 180, l.SettingsCursor_Y = 20, l.SettingsStatus_X = 200;
+    l.NameFontSize = 10, l.VolumeFontSize = 8, l.DetailsFontSize = 8;
+    l.CurrentTimeFontSize = 8, l.TrackTimeFontSize = 8;
+    return skin;
+}
+
+bool writeTestSkin(const QString &skinDir, const TestSkin &skin)
+{
+    if (!QDir().mkpath(skinDir))
+        return false;
+    for (const QString &name : testSkinPictures) {
+        if (skin.missing.contains(name))
+            continue;
+        QImage picture(skin.sizes.value(name, skin.pictureSize), QImage::Format_RGB32);
+        picture.fill(testSkinColor(name));
+        if (!picture.save(skinDir + "/" + name, "PNG"))
+            return false;
+    }
+
+    QFile ini(skinDir + "/skin.ini");
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    QTextStream out(&ini);
+    for (const char *group : {"Positions", "Fonts"}) {
+        out << "[" << group << "]\n";
+        for (const SkinLayoutKey &key : skinLayoutKeys)
+            if (qstrcmp(key.group, group) == 0)
+                out << key.key << " = " << skin.layout.*key.member << "\n";
+    }
+    out << "[Colors]\n";
+    for (int i = 0; i < 5; ++i)
+        out << skinColorKeys[i] << " = " << skin.colorTexts[i] << "\n";
+    out.flush();
+    return ini.error() == QFile::NoError;
+}
+
+bool prepareBaseDir(const QString &baseDir, const QString &skinName, const TestSkin &skin)
+{
+    const QString xmms = baseDir + "/.xmms";
+    if (!QDir().mkpath(xmms + "/Playlist"))
+        return false;
+    QFile config(xmms + "/config");
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    config.write("[Winskin]\nCurrentSkin = " + skinName.toUtf8() + "\n");
+    config.close();
+    return writeTestSkin(xmms + "/Skins/" + skinName, skin);
+}

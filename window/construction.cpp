@@ -1,0 +1,166 @@
+// Building the window: configuration, skin, playlists, fonts, colours, pictures,
+// back buffer, place on screen, current title, message channels and refresh timer.
+#include "tovelplayer.h"
+
+#include "playerconfig.h"
+#include "playlistgenerator.h"
+#include "qcopchannel.h"
+#include "skinlayout.h"
+#include "texthelpers.h"
+#include "xmmsctrl.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <glib.h>
+
+namespace {
+
+const int screenWidth = 240;
+const int screenHeight = 320;
+const int refreshIntervalMs = 50;
+
+QFont skinFont(int pointSize)
+{
+    // Qt falls back to its default size for a size of 0 or less.
+    return QFont(QString(), pointSize, QFont::Light, false);
+}
+
+} // namespace
+
+TovelPlayer::TovelPlayer() : ZKbMainWidget(ZHeader::FULL_TYPE, nullptr, "ZMainWidget", {})
+{
+    // Every frame covers the whole window, so nothing may clear it in between.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+
+    setFullScreenMode(true, true);
+    resize(screenWidth, screenHeight);
+
+    pausedFlag = false;
+    stoppedFlag = false;
+    titleStep = 1;
+    titleWidth = 0;
+    titleOffset = 0;
+    seekDirection = 0;
+    screen = NoScreen;
+    volume = 50;
+    mute = false;
+
+    readConfig();
+    readSkinConfig();
+    PlayListGen();
+
+    nameFont = skinFont(layout.NameFontSize);
+    volumeFont = skinFont(layout.VolumeFontSize);
+    detailsFont = skinFont(layout.DetailsFontSize);
+    currentTimeFont = skinFont(layout.CurrentTimeFontSize);
+    trackTimeFont = skinFont(layout.TrackTimeFontSize);
+    qDebug("Skin font init ok");
+
+    nameColor = colorFromText(nameColorText);
+    volumeColor = colorFromText(volumeColorText);
+    detailsColor = colorFromText(detailsColorText);
+    currentTimeColor = colorFromText(currentTimeColorText);
+    trackTimeColor = colorFromText(trackTimeColorText);
+    qDebug("Skin color init ok");
+
+    bgPlayPixmap.load(skinDir + "bg_play.png");
+    bgEqPixmap.load(skinDir + "bg_eq.png");
+    playPixmap.load(skinDir + "play.png");
+    pausePixmap.load(skinDir + "pause.png");
+    stopPixmap.load(skinDir + "stop.png");
+    nextPixmap.load(skinDir + "next.png");
+    prewPixmap.load(skinDir + "prew.png");
+    forwardPixmap.load(skinDir + "forward.png");
+    rewindPixmap.load(skinDir + "rewind.png");
+    volumeBarPixmap.load(skinDir + "volumebar.png");
+    volumePixmap.load(skinDir + "volume.png");
+    mutePixmap.load(skinDir + "mute.png");
+    progressBarPixmap.load(skinDir + "progressbar.png");
+    shufflePixmap.load(skinDir + "shuffle.png");
+    repeatPixmap.load(skinDir + "repeat.png");
+    equalPixmap.load(skinDir + "equal.png");
+    equalCursorPixmap.load(skinDir + "equalcursor.png");
+    setCursorPixmap.load(skinDir + "setcursor.png");
+    onPixmap.load(skinDir + "on.png");
+    offPixmap.load(skinDir + "off.png");
+
+    bgHeight = bgPlayPixmap.height();
+    backBuffer = QPixmap(screenWidth, bgHeight);
+
+    volumeBarHeight = volumeBarPixmap.height();
+    volumeBarScale = volumeBarPixmap.width() / 100.0f;
+
+    equalWidth = equalPixmap.width();
+    equalBandScale = equalPixmap.height() / 320.0f;
+    equalPreampScale = equalPixmap.height() / 160.0f;
+
+    // The window sits at the bottom of the screen, as high as its background.
+    resize(screenWidth, bgHeight);
+    move(0, screenHeight - bgHeight);
+
+    setFont(nameFont);
+
+    char *title = xmms_remote_get_playlist_title(0, xmms_remote_get_playlist_pos(0));
+    titleText = title ? decodeTitle(title, "cp-1251") : QString();
+    g_free(title);
+
+    appChannel = new QCopChannel("Tovel", this);
+    hardkeyChannel = new QCopChannel("/hardkey/bc", this);
+    connect(appChannel, &QCopChannel::received, this, &TovelPlayer::slotQCopReceived);
+    connect(hardkeyChannel, &QCopChannel::received, this, &TovelPlayer::slotQCopReceived);
+
+    refreshTimer = new QTimer(this);
+    connect(refreshTimer, &QTimer::timeout, this, &TovelPlayer::animate);
+    refreshTimer->start(refreshIntervalMs);
+}
+
+TovelPlayer::~TovelPlayer() = default;
+
+void TovelPlayer::paintEvent(QPaintEvent *)
+{
+    if (backBuffer.isNull())
+        return;
+    QPainter windowPainter(this);
+    windowPainter.drawPixmap(0, 0, backBuffer);
+}
+
+void TovelPlayer::readConfig()
+{
+    baseDir = "./";
+    skinDir = skinDirectory(baseDir, readSkinName(baseDir + ".xmms/config"));
+}
+
+void TovelPlayer::readSkinConfig()
+{
+    const SkinDefinition skin = readSkinDefinition(skinDir + "skin.ini");
+    layout = skin.layout;
+    nameColorText = skin.nameColorText;
+    volumeColorText = skin.volumeColorText;
+    detailsColorText = skin.detailsColorText;
+    currentTimeColorText = skin.currentTimeColorText;
+    trackTimeColorText = skin.trackTimeColorText;
+}
+
+void TovelPlayer::PlayListGen()
+{
+    PlaylistWork work;
+    generatePlaylists(musicRoot(), baseDir + ".xmms/Playlist", work);
+    allTracks = work.allTracks;
+    folderTracks = work.folderTracks;
+    musicFolders = work.musicFolders;
+    trackIt = allTracks.cend();
+    folderIt = musicFolders.cend();
+}
+
+QString TovelPlayer::getPath(const QString &path)
+{
+    const int slash = path.lastIndexOf('/');
+    return slash < 0 ? QString("") : path.left(slash + 1);
+}
+
+QString TovelPlayer::getFileName(const QString &path)
+{
+    const int slash = path.lastIndexOf('/');
+    return slash < 0 ? QString("") : path.mid(slash + 1);
+}

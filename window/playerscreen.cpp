@@ -1,0 +1,143 @@
+// The player screen and the time texts it shows.
+#include "tovelplayer.h"
+
+#include "xmmsctrl.h"
+
+#include <cstdlib>
+
+namespace {
+
+// [-]MM:SS of a millisecond value; HH:MM from 100 minutes on.
+QString timeText(int milliseconds)
+{
+    trkTim = milliseconds;
+    int seconds = std::abs(milliseconds / 1000);
+    if (seconds > 5999)
+        seconds /= 60;
+    return QString::asprintf("%s%.2d:%.2d", milliseconds < 0 ? "-" : "", seconds / 60,
+                             seconds % 60);
+}
+
+} // namespace
+
+QString get_track_time()
+{
+    return timeText(xmms_remote_get_playlist_time(0, xmms_remote_get_playlist_pos(0)));
+}
+
+QString get_current_time()
+{
+    return timeText(xmms_remote_get_output_time(0));
+}
+
+void TovelPlayer::paintPlayer()
+{
+    if (!beginFrame())
+        return;
+    const SkinLayout &l = layout;
+
+    painter.drawPixmap(0, 0, bgPlayPixmap);
+
+    // The bar shows the played share of the entry: a clip through the whole picture.
+    const int elapsed = xmms_remote_get_output_time(0);
+    clipTo(l.ProgressBar_X, l.ProgressBar_Y, int(progressBarScale * float(elapsed)),
+           progressBarHeight);
+    painter.drawPixmap(l.ProgressBar_X, l.ProgressBar_Y, progressBarPixmap);
+    clipToWindow();
+
+    if (shuffle == 1)
+        painter.drawPixmap(l.Shuffle_X, l.Shuffle_Y, shufflePixmap);
+    if (repeat == 1)
+        painter.drawPixmap(l.Repeat_X, l.Repeat_Y, repeatPixmap);
+
+    const QPixmap &state = stoppedFlag ? stopPixmap : pausedFlag ? pausePixmap : playPixmap;
+    painter.drawPixmap(l.PlayPauseButton_X, l.PlayPauseButton_Y, state);
+
+    switch (seekDirection) {
+    case 0:
+        painter.drawPixmap(l.NextButton_X, l.NextButton_Y, nextPixmap);
+        painter.drawPixmap(l.PrewButton_X, l.PrewButton_Y, prewPixmap);
+        break;
+    case 1:
+        painter.drawPixmap(l.PrewButton_X, l.PrewButton_Y, prewPixmap);
+        if (fw > 2)
+            painter.drawPixmap(l.NextButton_X, l.NextButton_Y, forwardPixmap);
+        break;
+    case 2:
+        painter.drawPixmap(l.NextButton_X, l.NextButton_Y, nextPixmap);
+        if (rw > 2)
+            painter.drawPixmap(l.PrewButton_X, l.PrewButton_Y, rewindPixmap);
+        break;
+    default:
+        break;
+    }
+
+    painter.setFont(volumeFont);
+    painter.setPen(volumeColor);
+    if (mute || volume <= 0) {
+        painter.drawText(l.VolumeText_X, l.VolumeText_Y + l.VolumeFontSize, "0%");
+        painter.drawPixmap(l.VolumeMute_X, l.VolumeMute_Y, mutePixmap);
+    } else {
+        painter.drawText(l.VolumeText_X, l.VolumeText_Y + l.VolumeFontSize,
+                         QString("%1%").arg(volume));
+        clipTo(l.VolumeBar_X, l.VolumeBar_Y, int(volumeBarScale * float(volume)), volumeBarHeight);
+        painter.drawPixmap(l.VolumeBar_X, l.VolumeBar_Y, volumeBarPixmap);
+        clipToWindow();
+        painter.drawPixmap(l.VolumeMute_X, l.VolumeMute_Y, volumePixmap);
+    }
+
+    painter.setFont(trackTimeFont);
+    painter.setPen(trackTimeColor);
+    painter.drawText(l.TrackTime_X, l.TrackTime_Y + l.TrackTimeFontSize, trackTime);
+
+    curTime = get_current_time();
+    painter.setFont(currentTimeFont);
+    painter.setPen(currentTimeColor);
+    painter.drawText(l.CurrentTime_X, l.CurrentTime_Y + l.CurrentTimeFontSize, curTime);
+
+    painter.setFont(detailsFont);
+    painter.setPen(detailsColor);
+    painter.drawText(l.PlaylistDetail_X, l.PlaylistDetail_Y + l.DetailsFontSize,
+                     QString("%1/%2").arg(play_position + 1).arg(play_total));
+
+    painter.setPen(nameColor);
+    painter.setFont(nameFont);
+    clipTo(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
+    if (titleWidth > l.NameText_W) {
+        // Swings between 2 pixels inside the right edge and 2 inside the left; the
+        // turn is checked after the step, so a turning offset shows one frame later.
+        painter.drawText(l.NameText_X - titleOffset, l.NameText_Y + l.NameFontSize, titleText);
+        titleOffset += titleStep;
+        if (titleWidth - titleOffset == l.NameText_W - 2 || titleOffset == -2)
+            titleStep = -titleStep;
+    } else {
+        painter.drawText(QRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H),
+                         Qt::AlignCenter, titleText);
+    }
+
+    switch (numberchannels) {
+    case 0:
+        // Not reported yet: ask now so that the next frame can show them.
+        xmms_remote_get_info(0, &bitrate, &frequency, &numberchannels);
+        break;
+    case 1:
+        clipToWindow();
+        painter.setFont(detailsFont);
+        painter.setPen(detailsColor);
+        painter.drawText(l.TrackDetail_X, l.TrackDetail_Y + l.DetailsFontSize,
+                         QString("%1 KBPS %2 KHz MONO").arg(bitrate / 1000).arg(frequency / 1000));
+        break;
+    case 2:
+        clipToWindow();
+        painter.setFont(detailsFont);
+        painter.setPen(detailsColor);
+        painter.drawText(
+            l.TrackDetail_X, l.TrackDetail_Y + l.DetailsFontSize,
+            QString("%1 KBPS %2 KHZ STEREO").arg(bitrate / 1000).arg(frequency / 1000));
+        break;
+    default:
+        break;
+    }
+
+    endFrame();
+}
