@@ -1,0 +1,39 @@
+// The filter chain between decoder and sink: the 10-band equalizer, the
+// pre-amplification and the two channel volumes. Each stage passes the audio
+// through untouched at its neutral setting, so a flat or switched-off equalizer
+// costs nothing.
+#ifndef TOVEL_PLAYER_AUDIOCHAIN_H
+#define TOVEL_PLAYER_AUDIOCHAIN_H
+
+#include <array>
+#include <gst/gst.h>
+
+class AudioChain
+{
+public:
+    AudioChain();
+    ~AudioChain();
+    AudioChain(const AudioChain &) = delete;
+    AudioChain &operator=(const AudioChain &) = delete;
+
+    // The bin for playbin's "audio-filter"; playbin takes its own reference.
+    GstElement *bin() const { return filterBin; }
+
+    // Channel volumes 0..100.
+    void setVolume(int left, int right);
+    // Band and preamp values in dB; applied only while `active`.
+    void setEqualizer(bool active, float preamp, const std::array<float, 10> &bands);
+
+private:
+    void applyGain();
+
+    GstElement *filterBin = nullptr;
+    GstElement *equalizer = nullptr;
+    GstElement *panorama = nullptr;
+    GstElement *volume = nullptr;
+    int left = 100;
+    int right = 100;
+    double preampGain = 1.0;
+};
+
+#endif

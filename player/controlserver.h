@@ -1,0 +1,60 @@
+// Serves the control protocol on a listening socket from the GLib main loop: one
+// request per connection, answered with an optional value packet and then the
+// acknowledgement. Every connection is non-blocking and has its own idle limit, so
+// a slow or hostile client costs only its own connection.
+#ifndef TOVEL_PLAYER_CONTROLSERVER_H
+#define TOVEL_PLAYER_CONTROLSERVER_H
+
+#include <cstdint>
+#include <functional>
+#include <glib.h>
+#include <map>
+#include <memory>
+#include <string>
+
+struct Reply
+{
+    bool hasValue = false; // send a value packet before the acknowledgement
+    std::string value;     // its data; may be empty (a packet of data length 0)
+    bool quitAfter = false;
+};
+
+using RequestHandler = std::function<Reply(uint16_t command, const std::string &payload)>;
+
+class ControlServer
+{
+public:
+    // A connection that makes no progress for this long is dropped.
+    static constexpr int IdleLimitMs = 5000;
+    // Connections beyond this many are closed at once rather than served.
+    static constexpr size_t MaxConnections = 128;
+
+    // Takes ownership of nothing: `listenFd` stays the caller's.
+    ControlServer(int listenFd, RequestHandler handler, std::function<void()> onQuit);
+    ~ControlServer();
+    ControlServer(const ControlServer &) = delete;
+    ControlServer &operator=(const ControlServer &) = delete;
+
+private:
+    struct Connection;
+
+    static gboolean onListenReady(gint fd, GIOCondition condition, gpointer self);
+    static gboolean onConnectionReady(gint fd, GIOCondition condition, gpointer self);
+    static gboolean onSweep(gpointer self);
+
+    void acceptAll();
+    bool readRequest(Connection &connection); // false: drop the connection
+    bool writeReply(Connection &connection);  // false: drop or finished
+    void answer(Connection &connection);
+    void watch(Connection &connection, GIOCondition condition);
+    void drop(int fd);
+
+    int listenFd;
+    guint listenWatch = 0;
+    guint sweepTimer = 0;
+    RequestHandler handler;
+    std::function<void()> onQuit;
+    std::map<int, std::unique_ptr<Connection>> connections;
+};
+
+#endif

@@ -1,0 +1,156 @@
+// tovel-player: plays a playlist with GStreamer and is driven over the control
+// socket, as the front end expects of its "xmms" player.
+//
+//   tovel-player [--session N] [FILE | PLAYLIST.m3u | URI ...]
+//
+// Without arguments it plays its saved playlist from $HOME/.xmms/, else the
+// all-tracks list the front end writes into $HOME/.xmms/Playlist/.
+
+#include "commands.h"
+#include "controlserver.h"
+#include "listeningsocket.h"
+#include "packet.h"
+#include "player.h"
+#include "playlist.h"
+#include "savedstate.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Files
+{
+    std::string folder;    // $HOME/.xmms
+    std::string playlist;  // the playlist saved at quit
+    std::string state;     // entry, time played and settings saved at quit
+    std::string allTracks; // written by the front end at every start
+};
+
+Files filesUnder(const char *home)
+{
+    Files files;
+    gchar *folder = g_build_filename(home, ".xmms", nullptr);
+    files.folder = folder;
+    g_free(folder);
+    files.playlist = files.folder + "/tovel-player.m3u";
+    files.state = files.folder + "/tovel-player.state";
+    files.allTracks = files.folder + "/Playlist/Все треки.m3u";
+    return files;
+}
+
+gboolean quitLoop(gpointer loop)
+{
+    g_main_loop_quit(static_cast<GMainLoop *>(loop));
+    return G_SOURCE_CONTINUE;
+}
+
+void save(Player &player, const Files &files)
+{
+    g_mkdir_with_parents(files.folder.c_str(), 0700);
+    if (!player.entries().saveM3u(files.playlist))
+        g_printerr("tovel-player: cannot save the playlist to %s\n", files.playlist.c_str());
+    if (!saveSavedState(files.state, player.saveable()))
+        g_printerr("tovel-player: cannot save the player state to %s\n", files.state.c_str());
+}
+
+// The player is started in the background by the front end's shell: it must not
+// read from, or stop for, a terminal.
+void detachInput()
+{
+    int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDIN_FILENO);
+        close(null);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int session = 0;
+    gchar **names = nullptr;
+    GOptionEntry options[] = {
+        {"session", 0, 0, G_OPTION_ARG_INT, &session, "Session number of the control socket", "N"},
+        {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &names, nullptr,
+         "[FILE|PLAYLIST.m3u|URI...]"},
+        {}};
+    GOptionContext *context = g_option_context_new(nullptr);
+    g_option_context_set_summary(context, "Plays music and is driven over its control socket.");
+    g_option_context_add_main_entries(context, options, nullptr);
+    GError *error = nullptr;
+    if (!g_option_context_parse(context, &argc, &argv, &error)) {
+        g_printerr("tovel-player: %s\n", error->message);
+        g_error_free(error);
+        g_option_context_free(context);
+        return 2;
+    }
+    g_option_context_free(context);
+    detachInput();
+    signal(SIGPIPE, SIG_IGN);
+
+    // Listen first: the front end asks for us a fixed time after starting us.
+    gchar *socketPath =
+        g_strdup_printf(XMMS_SOCKET_PATH_FORMAT, g_get_tmp_dir(), g_get_user_name(), session);
+    ListeningSocket listening;
+    std::string refusal;
+    bool listens = openListeningSocket(socketPath, listening, refusal);
+    g_free(socketPath);
+    if (!listens) {
+        g_printerr("tovel-player: %s\n", refusal.c_str());
+        g_strfreev(names);
+        return 1;
+    }
+
+    Files files = filesUnder(g_get_home_dir());
+    Playlist playlist;
+    bool resume = false;
+    for (gchar **name = names; name && *name; ++name)
+        if (playlist.add(*name) == 0)
+            g_printerr("tovel-player: nothing to play in %s\n", *name);
+    g_strfreev(names);
+    if (playlist.size() == 0) {
+        resume = playlist.addM3u(files.playlist) && playlist.size() > 0;
+        if (!resume)
+            playlist.addM3u(files.allTracks);
+    }
+
+    Player player(std::move(playlist));
+    player.restore(loadSavedState(files.state), resume);
+
+    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+    CommandHandler commands(player);
+    {
+        ControlServer server(
+            listening.fd,
+            [&commands](uint16_t command, const std::string &payload) {
+                return commands.handle(command, payload);
+            },
+            [loop] { g_main_loop_quit(loop); });
+        guint signals[] = {g_unix_signal_add(SIGTERM, quitLoop, loop),
+                           g_unix_signal_add(SIGINT, quitLoop, loop),
+                           g_unix_signal_add(SIGHUP, quitLoop, loop)};
+        g_idle_add(
+            [](gpointer p) {
+                static_cast<Player *>(p)->preparePipeline();
+                return G_SOURCE_REMOVE;
+            },
+            &player);
+
+        g_main_loop_run(loop);
+
+        for (guint id : signals)
+            g_source_remove(id);
+        save(player, files);
+    }
+    closeListeningSocket(listening);
+    player.stop();
+    g_main_loop_unref(loop);
+    return 0;
+}

@@ -1,0 +1,123 @@
+// The player itself: its playlist, where it stands in it, the play, pause and stop
+// state as the control protocol reports it, the modes and the sound settings, and
+// the GStreamer pipeline that plays. Everything runs on the GLib main loop.
+#ifndef TOVEL_PLAYER_PLAYER_H
+#define TOVEL_PLAYER_PLAYER_H
+
+#include "audiochain.h"
+#include "playlist.h"
+#include "savedstate.h"
+
+#include <array>
+#include <gst/gst.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+struct StreamInfo
+{
+    int bitrate = 0; // bits per second
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+class Player
+{
+public:
+    explicit Player(Playlist playlist);
+    ~Player();
+    Player(const Player &) = delete;
+    Player &operator=(const Player &) = delete;
+
+    // Builds the pipeline; called once the control socket listens, so that start-up
+    // never waits for GStreamer. Every command that needs it builds it as well.
+    void preparePipeline();
+
+    // Settings and place in the list from an earlier run; `resume` also restores the
+    // entry and the time played.
+    void restore(const SavedState &state, bool resume);
+    SavedState saveable();
+
+    // Playback. "playing" stays true while paused; stop clears both.
+    void play();
+    void pause(); // toggles
+    void stop();
+    void playPause();
+    bool isPlaying() const { return playing; }
+    bool isPaused() const { return playing && paused; }
+
+    // The playlist.
+    int position() const { return current; }
+    void setPosition(int index);
+    int length() const { return playlist.size(); }
+    void next();
+    void prev();
+    void clear();
+    void add(const std::string &location);
+    std::string file(int index) const;
+    std::string title(int index);
+    int entryTime(int index); // ms, -1 when not known
+    const Playlist &entries() const { return playlist; }
+
+    int outputTime(); // ms into the current entry, 0 when stopped
+    void jumpTo(int ms);
+    StreamInfo streamInfo();
+
+    void volume(int &left, int &right) const;
+    void setVolume(int left, int right);
+    int balance() const;
+
+    bool isRepeat() const { return repeat; }
+    bool isShuffle() const { return shuffle; }
+    void toggleRepeat() { repeat = !repeat; }
+    void toggleShuffle();
+
+    float preamp() const { return eqPreamp; }
+    float band(int index) const;
+    void setPreamp(float value);
+    void setBand(int index, float value);
+    void setEqualizer(float preamp, const std::array<float, 10> &bands);
+    bool isEqActive() const { return eqActive; }
+    void toggleEqActive();
+
+private:
+    static gboolean onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
+    void handleMessage(GstMessage *message);
+
+    void startEntry(int index, int offsetMs);
+    void applyPlayState();
+    void endOfEntry();
+    int following(int from, bool wrap);
+    int preceding(int from, bool wrap);
+    void reshuffle();
+    void applyEqualizer();
+    int knownLength(int index);
+
+    Playlist playlist;
+    int current = 0;
+    bool playing = false;
+    bool paused = false;
+    bool prerolled = false; // the current entry has reached PAUSED at least once
+    int pendingSeekMs = -1; // a jump to make once the entry has prerolled
+    int lastPositionMs = 0; // answered while a position query cannot be made
+    int resumeMs = 0;       // time into the current entry for the first play
+    int failuresInARow = 0; // entries that failed one after another
+
+    bool repeat = false;
+    bool shuffle = false;
+    std::vector<int> shuffleOrder;
+    std::mt19937 random{std::random_device{}()};
+
+    int left = 100;
+    int right = 100;
+    bool eqActive = false;
+    float eqPreamp = 0.0f;
+    std::array<float, 10> eqBands{};
+
+    std::unique_ptr<AudioChain> chain;
+    GstElement *playbin = nullptr;
+    guint busWatch = 0;
+};
+
+#endif

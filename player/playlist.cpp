@@ -1,0 +1,114 @@
+#include "playlist.h"
+
+#include <glib.h>
+
+bool isUri(const std::string &location)
+{
+    const char *scheme = g_uri_peek_scheme(location.c_str());
+    bool uri =
+        scheme && g_strcmp0(scheme, "file") != 0 && location.find("://") != std::string::npos;
+    return uri;
+}
+
+namespace {
+
+bool hasM3uSuffix(const std::string &name)
+{
+    gchar *lower = g_ascii_strdown(name.c_str(), -1);
+    bool m3u = g_str_has_suffix(lower, ".m3u");
+    g_free(lower);
+    return m3u;
+}
+
+std::string currentDir()
+{
+    gchar *dir = g_get_current_dir();
+    std::string result = dir;
+    g_free(dir);
+    return result;
+}
+
+} // namespace
+
+const TrackInfo &Playlist::info(int index)
+{
+    Entry &entry = entries[size_t(index)];
+    if (!entry.info)
+        entry.info = readTrackInfo(entry.location);
+    return *entry.info;
+}
+
+void Playlist::append(const std::string &location, const std::string &baseDir)
+{
+    if (location.empty())
+        return;
+    if (isUri(location)) {
+        entries.push_back({location, std::nullopt});
+        return;
+    }
+    std::string name = location;
+    if (g_str_has_prefix(name.c_str(), "file://")) {
+        gchar *file = g_filename_from_uri(name.c_str(), nullptr, nullptr);
+        if (!file)
+            return;
+        name = file;
+        g_free(file);
+    }
+    gchar *absolute = g_canonicalize_filename(name.c_str(), baseDir.c_str());
+    entries.push_back({absolute, std::nullopt});
+    g_free(absolute);
+}
+
+int Playlist::add(const std::string &name)
+{
+    int before = size();
+    if (!isUri(name) && hasM3uSuffix(name)) {
+        gchar *absolute = g_canonicalize_filename(name.c_str(), nullptr);
+        addM3u(absolute);
+        g_free(absolute);
+    } else {
+        append(name, currentDir());
+    }
+    return size() - before;
+}
+
+bool Playlist::addM3u(const std::string &path)
+{
+    gchar *contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+        return false;
+    gchar *dir = g_path_get_dirname(path.c_str());
+    std::string baseDir = dir;
+    g_free(dir);
+
+    std::string text(contents, length);
+    g_free(contents);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        append(line, baseDir);
+    }
+    return true;
+}
+
+bool Playlist::saveM3u(const std::string &path) const
+{
+    std::string text;
+    for (const Entry &entry : entries) {
+        // A name with a line break cannot be one line of the list; leaving it out
+        // keeps the other entries readable.
+        if (entry.location.find_first_of("\r\n") != std::string::npos)
+            continue;
+        text += entry.location + '\n';
+    }
+    return g_file_set_contents(path.c_str(), text.data(), gssize(text.size()), nullptr);
+}

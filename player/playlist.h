@@ -1,0 +1,44 @@
+// The daemon's playlist: locations in order, with their tags read only when first
+// asked for, so that a long list loads at once.
+#ifndef TOVEL_PLAYER_PLAYLIST_H
+#define TOVEL_PLAYER_PLAYLIST_H
+
+#include "trackinfo.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// True for "scheme://..." locations other than file:// (those become file names).
+bool isUri(const std::string &location);
+
+class Playlist
+{
+public:
+    int size() const { return int(entries.size()); }
+    bool contains(int index) const { return index >= 0 && index < size(); }
+    const std::string &location(int index) const { return entries[size_t(index)].location; }
+    const TrackInfo &info(int index);
+
+    // Adds a file, a URI, or every entry of an .m3u playlist. Relative names are
+    // taken from the current directory. Returns the number of entries added.
+    int add(const std::string &name);
+    void clear() { entries.clear(); }
+
+    // Reads an .m3u file (comments skipped, relative lines taken from the file's
+    // folder); false when it cannot be read.
+    bool addM3u(const std::string &path);
+    // Writes every location, one per line, through a temporary file.
+    bool saveM3u(const std::string &path) const;
+
+private:
+    struct Entry
+    {
+        std::string location;
+        std::optional<TrackInfo> info;
+    };
+    void append(const std::string &location, const std::string &baseDir);
+    std::vector<Entry> entries;
+};
+
+#endif

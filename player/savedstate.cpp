@@ -1,0 +1,85 @@
+#include "savedstate.h"
+
+#include <glib.h>
+
+namespace {
+
+const char Group[] = "Player";
+
+int readInt(GKeyFile *file, const char *key, int fallback)
+{
+    GError *error = nullptr;
+    int value = g_key_file_get_integer(file, Group, key, &error);
+    if (error) {
+        g_error_free(error);
+        return fallback;
+    }
+    return value;
+}
+
+bool readBool(GKeyFile *file, const char *key, bool fallback)
+{
+    GError *error = nullptr;
+    gboolean value = g_key_file_get_boolean(file, Group, key, &error);
+    if (error) {
+        g_error_free(error);
+        return fallback;
+    }
+    return value;
+}
+
+float readFloat(GKeyFile *file, const char *key, float fallback)
+{
+    GError *error = nullptr;
+    double value = g_key_file_get_double(file, Group, key, &error);
+    if (error) {
+        g_error_free(error);
+        return fallback;
+    }
+    return float(value);
+}
+
+} // namespace
+
+SavedState loadSavedState(const std::string &path)
+{
+    SavedState state;
+    GKeyFile *file = g_key_file_new();
+    if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        state.position = readInt(file, "position", state.position);
+        state.timeMs = readInt(file, "time", state.timeMs);
+        state.repeat = readBool(file, "repeat", state.repeat);
+        state.shuffle = readBool(file, "shuffle", state.shuffle);
+        state.left = readInt(file, "volume_left", state.left);
+        state.right = readInt(file, "volume_right", state.right);
+        state.eqActive = readBool(file, "eq_active", state.eqActive);
+        state.preamp = readFloat(file, "eq_preamp", state.preamp);
+        gsize count = 0;
+        gdouble *bands = g_key_file_get_double_list(file, Group, "eq_bands", &count, nullptr);
+        for (gsize i = 0; bands && i < count && i < state.bands.size(); ++i)
+            state.bands[i] = float(bands[i]);
+        g_free(bands);
+    }
+    g_key_file_free(file);
+    return state;
+}
+
+bool saveSavedState(const std::string &path, const SavedState &state)
+{
+    GKeyFile *file = g_key_file_new();
+    g_key_file_set_integer(file, Group, "position", state.position);
+    g_key_file_set_integer(file, Group, "time", state.timeMs);
+    g_key_file_set_boolean(file, Group, "repeat", state.repeat);
+    g_key_file_set_boolean(file, Group, "shuffle", state.shuffle);
+    g_key_file_set_integer(file, Group, "volume_left", state.left);
+    g_key_file_set_integer(file, Group, "volume_right", state.right);
+    g_key_file_set_boolean(file, Group, "eq_active", state.eqActive);
+    g_key_file_set_double(file, Group, "eq_preamp", state.preamp);
+    double bands[10];
+    for (size_t i = 0; i < state.bands.size(); ++i)
+        bands[i] = state.bands[i];
+    g_key_file_set_double_list(file, Group, "eq_bands", bands, state.bands.size());
+    bool saved = g_key_file_save_to_file(file, path.c_str(), nullptr);
+    g_key_file_free(file);
+    return saved;
+}

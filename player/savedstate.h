@@ -1,0 +1,26 @@
+// What the daemon keeps between runs beside its playlist: where it was in the list
+// and the settings a user expects to find again.
+#ifndef TOVEL_PLAYER_SAVEDSTATE_H
+#define TOVEL_PLAYER_SAVEDSTATE_H
+
+#include <array>
+#include <string>
+
+struct SavedState
+{
+    int position = 0;
+    int timeMs = 0;
+    bool repeat = false;
+    bool shuffle = false;
+    int left = 100;
+    int right = 100;
+    bool eqActive = false;
+    float preamp = 0.0f;
+    std::array<float, 10> bands{};
+};
+
+// Missing or unreadable keys keep their defaults.
+SavedState loadSavedState(const std::string &path);
+bool saveSavedState(const std::string &path, const SavedState &state);
+
+#endif

@@ -1,0 +1,53 @@
+#include "trackinfo.h"
+
+#include "playlist.h"
+
+#include <glib.h>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+std::string titleFromName(const std::string &location)
+{
+    std::string name = location;
+    if (isUri(location)) {
+        size_t end = name.find_first_of("?#");
+        name = name.substr(0, end);
+        while (!name.empty() && name.back() == '/')
+            name.pop_back();
+    }
+    // Shown to the user as UTF-8 whatever the file name's bytes are.
+    gchar *display = g_filename_display_basename(name.c_str());
+    std::string title = display;
+    g_free(display);
+    size_t dot = title.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        title.erase(dot);
+    return title.empty() ? location : title;
+}
+
+TrackInfo readTrackInfo(const std::string &location)
+{
+    TrackInfo info;
+    if (!isUri(location)) {
+        TagLib::FileRef file(location.c_str(), true, TagLib::AudioProperties::Fast);
+        if (!file.isNull()) {
+            if (TagLib::Tag *tag = file.tag()) {
+                std::string artist = tag->artist().stripWhiteSpace().to8Bit(true);
+                std::string title = tag->title().stripWhiteSpace().to8Bit(true);
+                if (!artist.empty() && !title.empty())
+                    info.title = artist + " - " + title;
+                else
+                    info.title = title;
+            }
+            if (TagLib::AudioProperties *audio = file.audioProperties()) {
+                info.lengthMs = audio->lengthInMilliseconds();
+                info.bitrate = audio->bitrate() * 1000;
+                info.sampleRate = audio->sampleRate();
+                info.channels = audio->channels();
+            }
+        }
+    }
+    if (info.title.empty())
+        info.title = titleFromName(location);
+    return info;
+}
