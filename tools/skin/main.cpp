@@ -1,0 +1,52 @@
+// tovel-skin: checks a skin folder and draws its three screens without a phone.
+#include "skincheck.h"
+#include "skinfolder.h"
+#include "skinpreview.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void usage()
+{
+    std::fputs("usage: tovel-skin check DIR\n"
+               "       tovel-skin preview DIR OUT\n"
+               "check lists what the player will make of the skin in DIR, one\n"
+               "\"<file or group/key>: <problem>\" line each; exit status 0 when all is\n"
+               "well, 1 when something is not, 2 when DIR is no skin.\n"
+               "preview draws the player, settings and equalizer screens of the skin into\n"
+               "OUT/player.png, settings.png and equalizer.png.\n",
+               stderr);
+}
+
+int check(int argc, char **argv, const char *dirArg)
+{
+    QCoreApplication app(argc, argv);
+    const QString dir = QString::fromLocal8Bit(dirArg);
+    const SkinFolderState state = skinFolderState(dir);
+    if (state != SkinFolderPresent) {
+        std::fprintf(stderr, "tovel-skin: %s\n", qPrintable(skinFolderProblem(dir, state)));
+        return 2;
+    }
+    const QStringList problems = checkSkin(dir);
+    QTextStream out(stdout);
+    for (const QString &line : problems)
+        out << line << '\n';
+    return problems.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "check") == 0)
+        return check(argc, argv, argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "preview") == 0)
+        return previewSkin(argc, argv, argv[2], argv[3]);
+    usage();
+    return 2;
+}
