@@ -116,13 +116,15 @@ QStringList listFolder(const QString &folder, Listing listing)
 }
 
 // One playlist file, written to a temporary file and renamed into place on commit,
-// so that a failed write leaves the previous list whole.
+// so that a failed write leaves the previous list whole. The text is kept in memory
+// and written unbuffered in one go: a buffered QSaveFile commits even when its final
+// flush could write only part of the text (a full card), leaving a cut list.
 class Playlist
 {
 public:
     explicit Playlist(const QString &path) : m_file(path) {}
 
-    void open() { m_file.open(QIODevice::WriteOnly); }
+    void open() { m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
     void addLine(const QString &path) { m_text += QFile::encodeName(path) + '\n'; }
     void commit()
     {

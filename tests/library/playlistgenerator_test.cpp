@@ -1,0 +1,378 @@
+#include "playlistgenerator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString looseTracksList = QString::fromUtf8("Неназначенные треки.m3u");
+const QString allTracksList = QString::fromUtf8("Все треки.m3u");
+
+// A music root and a playlist folder side by side in a directory of the test's own.
+class MusicCard : public ::testing::Test
+{
+protected:
+    QTemporaryDir base;
+    QString root = base.filePath(QStringLiteral("music"));
+    QString lists = base.filePath(QStringLiteral("Playlist"));
+    PlaylistWork work;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(base.isValid());
+        ASSERT_TRUE(QDir().mkpath(root));
+        ASSERT_TRUE(QDir().mkpath(lists));
+    }
+
+    // Creates an empty file, or a folder when the path ends in "/".
+    void add(const QString &relative)
+    {
+        const QString path = root + QLatin1Char('/') + relative;
+        if (relative.endsWith(QLatin1Char('/'))) {
+            ASSERT_TRUE(QDir().mkpath(path)) << relative.toStdString();
+            return;
+        }
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << relative.toStdString();
+    }
+
+    // The same for a name given as raw bytes, which need not be UTF-8.
+    void addRaw(const QByteArray &relative)
+    {
+        const QByteArray path = QFile::encodeName(root) + '/' + relative;
+        if (relative.endsWith('/')) {
+            ASSERT_EQ(mkdir(path.constData(), 0755), 0) << strerror(errno);
+            return;
+        }
+        const int fd = open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0) << strerror(errno);
+        close(fd);
+    }
+
+    void addMainExample()
+    {
+        for (const char *name :
+             {"a.ogg", "B.mp3", "notes.txt", "jazz/", "Rock/a.wav", "Rock/B.mp3", "Rock/cover.jpg"})
+            add(QString::fromLatin1(name));
+    }
+
+    void generate() { generatePlaylists(root, lists, work); }
+
+    QByteArray list(const QString &name) const
+    {
+        QFile file(lists + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray("(missing)");
+        return file.readAll();
+    }
+
+    QStringList listNames() const
+    {
+        return QDir(lists).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                     QDir::Name);
+    }
+
+    // Playlist lines for tracks given relative to the root.
+    QByteArray lines(std::initializer_list<const char *> tracks) const
+    {
+        QByteArray text;
+        for (const char *track : tracks)
+            text += QFile::encodeName(root) + '/' + track + '\n';
+        return text;
+    }
+};
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+TEST_F(MusicCard, MainExampleGivesTheFourListsByteForByte)
+{
+    addMainExample();
+    generate();
+    EXPECT_EQ(listNames(), sorted({looseTracksList, allTracksList, "jazz.m3u", "Rock.m3u"}));
+    EXPECT_EQ(list(looseTracksList), lines({"B.mp3", "a.ogg"}));
+    EXPECT_EQ(list("jazz.m3u"), QByteArray());
+    EXPECT_EQ(list("Rock.m3u"), lines({"Rock/a.wav", "Rock/B.mp3"}));
+    EXPECT_EQ(list(allTracksList), lines({"B.mp3", "Rock/B.mp3", "Rock/a.wav", "a.ogg"}));
+    EXPECT_EQ(work.musicFolders, QStringList({"jazz", "Rock"}));
+    EXPECT_EQ(work.folderTracks, QStringList({"a.wav", "B.mp3"}));
+    EXPECT_EQ(work.allTracks, QStringList({"B.mp3", "Rock/B.mp3", "Rock/a.wav", "a.ogg"}));
+}
+
+TEST_F(MusicCard, ListsTakeTheirPlaceInWritingOrderWithTheLooseTracksListLast)
+{
+    addMainExample();
+    // Once with no lists yet, once replacing them: each list appears under its final
+    // name either by being linked there or by a rename.
+    for (int run = 0; run < 2; ++run) {
+        const int watch = inotify_init1(IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(
+            inotify_add_watch(watch, QFile::encodeName(lists).constData(), IN_CREATE | IN_MOVED_TO),
+            0);
+        generate();
+        QStringList placed;
+        alignas(inotify_event) char buffer[16384];
+        ssize_t size;
+        while ((size = read(watch, buffer, sizeof buffer)) > 0) {
+            for (char *at = buffer; at < buffer + size;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                const QString name = QFile::decodeName(event->name);
+                if (event->len && name.endsWith(QLatin1String(".m3u")))
+                    placed << name;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        close(watch);
+        EXPECT_EQ(placed, QStringList({"jazz.m3u", "Rock.m3u", allTracksList, looseTracksList}))
+            << "run " << run;
+    }
+}
+
+TEST_F(MusicCard, FoldersNamedLikeTheFixedListsLoseToThem)
+{
+    add("loose.mp3");
+    add(QString::fromUtf8("Все треки/x.mp3"));
+    add(QString::fromUtf8("Неназначенные треки/y.mp3"));
+    generate();
+    EXPECT_EQ(list(looseTracksList), lines({"loose.mp3"}));
+    EXPECT_EQ(list(allTracksList),
+              QByteArray(lines({"loose.mp3"}) + QFile::encodeName(root) + "/Все треки/x.mp3\n" +
+                         QFile::encodeName(root) + "/Неназначенные треки/y.mp3\n"));
+}
+
+TEST_F(MusicCard, OnlyTwoLevelsAreScanned)
+{
+    add("Rock/a.mp3");
+    add("Rock/Live/c.mp3");
+    generate();
+    EXPECT_EQ(list("Rock.m3u"), lines({"Rock/a.mp3"}));
+    EXPECT_EQ(list(allTracksList), lines({"Rock/a.mp3"}));
+    EXPECT_FALSE(listNames().contains("Live.m3u"));
+}
+
+TEST_F(MusicCard, WhatCountsAsATrack)
+{
+    for (const char *name :
+         {"TRACK.MP3", "Song.Ogg", "x.mp3/inner.ogg", "keep.aac", "keep.wma", "mp3", "a.mp3.txt",
+          "a.mp4", "a.flac", ".a.mp3", ".hidden/b.mp3", "Rock/.c.wav", "Rock/d.WAV"})
+        add(QString::fromLatin1(name));
+    ASSERT_EQ(symlink("keep.aac", QFile::encodeName(root + "/link.mp3").constData()), 0);
+    ASSERT_EQ(symlink("nowhere", QFile::encodeName(root + "/dangling.mp3").constData()), 0);
+    ASSERT_EQ(symlink("Rock", QFile::encodeName(root + "/Linked").constData()), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(root + "/pipe.ogg").constData(), 0644), 0);
+    generate();
+
+    EXPECT_EQ(list(looseTracksList),
+              lines({"Song.Ogg", "TRACK.MP3", "keep.aac", "keep.wma", "link.mp3", "x.mp3"}));
+    EXPECT_EQ(list("x.mp3.m3u"), lines({"x.mp3/inner.ogg"}));
+    EXPECT_EQ(list("Rock.m3u"), lines({"Rock/d.WAV"}));
+    EXPECT_EQ(list("Linked.m3u"), lines({"Linked/d.WAV"}));
+    EXPECT_EQ(listNames(),
+              sorted({looseTracksList, allTracksList, "Linked.m3u", "Rock.m3u", "x.mp3.m3u"}));
+    EXPECT_EQ(list(allTracksList),
+              lines({"Linked/d.WAV", "Rock/d.WAV", "Song.Ogg", "TRACK.MP3", "keep.aac", "keep.wma",
+                     "link.mp3", "x.mp3", "x.mp3/inner.ogg"}));
+}
+
+TEST_F(MusicCard, NamesThatCannotBeOneLineOfUtf8AreLeftOut)
+{
+    add("good.mp3");
+    add("Folder/fine.ogg");
+    add("line\nbreak.mp3");
+    add("carriage\rreturn.mp3");
+    add("Folder/two\nlines.wav");
+    addRaw("latin1-caf\xe9.mp3");
+    addRaw("Folder/overlong-\xc0\xaf.mp3");
+    addRaw("Bad\xff/");
+    addRaw("Bad\xff/inside.mp3");
+    add("Broken\nFolder/inside.mp3");
+    // A leading byte-order mark is still UTF-8 and must keep its bytes.
+    addRaw("\xef\xbb\xbf"
+           "bom.mp3");
+    generate();
+
+    EXPECT_EQ(list(looseTracksList), lines({"good.mp3", "\xef\xbb\xbf"
+                                                        "bom.mp3"}));
+    EXPECT_EQ(list("Folder.m3u"), lines({"Folder/fine.ogg"}));
+    EXPECT_EQ(list(allTracksList), lines({"Folder/fine.ogg", "good.mp3",
+                                          "\xef\xbb\xbf"
+                                          "bom.mp3"}));
+    EXPECT_EQ(listNames(), sorted({looseTracksList, allTracksList, "Folder.m3u"}));
+    EXPECT_EQ(work.musicFolders, QStringList({"Folder"}));
+}
+
+TEST_F(MusicCard, SecondRunReplacesTheListsWithIdenticalOnes)
+{
+    addMainExample();
+    generate();
+    QMap<QString, QByteArray> first;
+    for (const QString &name : listNames())
+        first[name] = list(name);
+    generate();
+    EXPECT_EQ(listNames(), first.keys());
+    for (const QString &name : listNames())
+        EXPECT_EQ(list(name), first[name]) << name.toStdString();
+}
+
+TEST_F(MusicCard, MissingRootGivesTwoEmptyLists)
+{
+    root = base.filePath(QStringLiteral("no-such-root"));
+    generate();
+    EXPECT_EQ(listNames(), sorted({looseTracksList, allTracksList}));
+    EXPECT_EQ(list(looseTracksList), QByteArray());
+    EXPECT_EQ(list(allTracksList), QByteArray());
+}
+
+TEST_F(MusicCard, MissingPlaylistFolderCreatesNothing)
+{
+    addMainExample();
+    ASSERT_TRUE(QDir(lists).removeRecursively());
+    const QStringList before = QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden);
+    generate();
+    EXPECT_FALSE(QFileInfo::exists(lists));
+    EXPECT_EQ(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    EXPECT_EQ(work.musicFolders, QStringList({"jazz", "Rock"}));
+}
+
+// Runs `body` in a child process, as the user "nobody" when the test runs as root,
+// and gives its exit status; 77 when the child could not become that user.
+int inChild(const std::function<int()> &body, bool asOtherUser)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (asOtherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(77);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+TEST_F(MusicCard, UnreadableFolderGetsAnEmptyList)
+{
+    add("Open/a.mp3");
+    add("Closed/b.mp3");
+    // The other user needs to reach the tree and write the lists.
+    ASSERT_EQ(chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(lists).constData(), 0777), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(root + "/Closed").constData(), 0), 0);
+    const int status = inChild(
+        [&] {
+            if (access(QFile::encodeName(root + "/Open").constData(), R_OK | X_OK) != 0 ||
+                access(QFile::encodeName(root + "/Closed").constData(), R_OK) == 0)
+                return 77;
+            generate();
+            return 0;
+        },
+        true);
+    chmod(QFile::encodeName(root + "/Closed").constData(), 0755);
+    if (status == 77)
+        GTEST_SKIP() << "no user here that the folder's permissions keep out";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(list("Closed.m3u"), QByteArray());
+    EXPECT_EQ(list("Open.m3u"), lines({"Open/a.mp3"}));
+    EXPECT_EQ(list(allTracksList), lines({"Open/a.mp3"}));
+}
+
+TEST_F(MusicCard, FailedWriteKeepsTheOldLists)
+{
+    addMainExample();
+    generate();
+    QMap<QString, QByteArray> old;
+    for (const QString &name : listNames())
+        old[name] = list(name);
+    add("c.mp3");
+    add("jazz/d.mp3");
+    add("Rock/e.mp3");
+    // A file size limit makes every write of a list fail, even for root, as a full
+    // card would.
+    const int status = inChild(
+        [&] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1, 1};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 1;
+            generate();
+            return 0;
+        },
+        false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(listNames(), old.keys()) << "no temporary file may be left behind";
+    for (const QString &name : listNames())
+        EXPECT_EQ(list(name), old[name]) << name.toStdString();
+}
+
+TEST_F(MusicCard, ListingOrderIsThatOfQDir)
+{
+    const char *const names[] = {
+        "b.mp3",  "B.mp3",  "A.MP3",    "a.mp3",    "ς.mp3",   "σ.mp3", "Σ.mp3", "ſ.mp3",  "s.mp3",
+        "t.mp3",  "ß.mp3",  "ss.mp3",   "İ.mp3",    "i.mp3",   "ı.mp3", "I.mp3", "K.mp3",  "k.mp3",
+        "_a.mp3", "[a.mp3", "Z.mp3",    "z.mp3",    "Я.mp3",   "я.mp3", "x.Mp3", "10.mp3", "9.mp3",
+        " a.mp3", "c.mP3",  "C.mp3",    "Ä.mp3",    "ä.mp3",   "é.mp3", "É.mp3", "e.mp3",  "𝒜.mp3",
+        "ﬀ.mp3",  "ff.mp3", "Dir.ogg/", "dir.OGG/", "skip.txt"};
+    for (const char *name : names) {
+        add(QString::fromUtf8(name));
+        add(QStringLiteral("Mixed/") + QString::fromUtf8(name));
+    }
+    generate();
+
+    const QStringList patterns = QString("*.mp3 *.ogg *.wav *.wma *.aac").split(' ');
+    const QStringList byQDir =
+        QDir(root + "/Mixed").entryList(patterns, QDir::Filters(7), QDir::SortFlags(0x10));
+    ASSERT_EQ(byQDir.size(), 40);
+    EXPECT_EQ(work.folderTracks, byQDir);
+
+    QStringList foldersByQDir = QDir(root).entryList(QDir::Dirs, QDir::SortFlags(0x10));
+    foldersByQDir.removeAll(".");
+    foldersByQDir.removeAll("..");
+    EXPECT_EQ(work.musicFolders, foldersByQDir);
+
+    QStringList looseByQDir =
+        QDir(root).entryList(patterns, QDir::Filters(7), QDir::SortFlags(0x10));
+    for (const QString &folder : {QStringLiteral("Dir.ogg"), QStringLiteral("dir.OGG")}) {
+        for (const QString &track :
+             QDir(root + '/' + folder).entryList(patterns, QDir::Filters(7), QDir::SortFlags(0x10)))
+            looseByQDir << folder + '/' + track;
+    }
+    for (const QString &track : byQDir)
+        looseByQDir << "Mixed/" + track;
+    looseByQDir.sort(Qt::CaseSensitive);
+    EXPECT_EQ(work.allTracks, looseByQDir);
+}
+
+TEST(MusicRoot, ComesFromTheEnvironmentWhenSetAndNotEmpty)
+{
+    const QByteArray saved = qgetenv("TOVEL_MUSIC_DIR");
+    const bool wasSet = qEnvironmentVariableIsSet("TOVEL_MUSIC_DIR");
+    qunsetenv("TOVEL_MUSIC_DIR");
+    EXPECT_EQ(musicRoot(), "/mmc/mmca1/MyMusic");
+    qputenv("TOVEL_MUSIC_DIR", "");
+    EXPECT_EQ(musicRoot(), "/mmc/mmca1/MyMusic");
+    qputenv("TOVEL_MUSIC_DIR", "/home/me/Музыка");
+    EXPECT_EQ(musicRoot(), QString::fromUtf8("/home/me/Музыка"));
+    if (wasSet)
+        qputenv("TOVEL_MUSIC_DIR", saved);
+    else
+        qunsetenv("TOVEL_MUSIC_DIR");
+}
+
+} // namespace
