@@ -1,6 +1,7 @@
 #include "localsocket.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -76,9 +77,18 @@ int connectTo(const QByteArray &path)
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
+    // One deadline for the whole message: a peer that takes a little at a time
+    // must not stretch the wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
+        const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (remaining.count() <= 0)
+            return false;
+        timeval wait{time_t(remaining.count() / 1000000), suseconds_t(remaining.count() % 1000000)};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
         const ssize_t written = ::send(fd, data, size_t(left), MSG_NOSIGNAL);
         if (written < 0) {
             if (errno == EINTR)
