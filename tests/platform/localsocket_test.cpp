@@ -103,6 +103,13 @@ TEST_F(ListeningSocket, FileFolderAndLinkAreLeftAlone)
     ASSERT_EQ(symlink(target.constData(), link.constData()), 0);
     EXPECT_EQ(listenAt(link), -1);
     EXPECT_TRUE(lstat(link.constData(), &st) == 0 && S_ISLNK(st.st_mode));
+
+    // A stale socket of another user is not ours to replace either.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(target.constData(), 65534, 65534), 0);
+        EXPECT_EQ(listenAt(target), -1);
+        EXPECT_TRUE(lstat(target.constData(), &st) == 0 && st.st_uid == 65534);
+    }
 }
 
 TEST_F(ListeningSocket, PathTooLongIsRefusedNotCut)
