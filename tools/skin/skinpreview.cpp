@@ -157,11 +157,6 @@ void setPreviewState(TovelPlayer &window)
 bool save(const TovelPlayer &window, const QString &outDir, const char *name, QString *error)
 {
     const QString path = QDir(outDir).filePath(QString::fromLatin1(name));
-    if (window.backBuffer.isNull()) {
-        *error =
-            QStringLiteral("%1: nothing to save, the skin's window is 0 pixels high").arg(path);
-        return false;
-    }
     if (!window.backBuffer.toImage().save(path, "PNG")) {
         *error = QStringLiteral("%1: cannot write").arg(path);
         return false;
@@ -213,6 +208,12 @@ int previewSkin(int argc, char **argv, const char *skinDirArg, const char *outDi
     qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
     TovelPlayer window;
+    if (window.backBuffer.isNull()) {
+        fail(QStringLiteral("%1: no readable bg_play.png: the window is 0 pixels high and shows "
+                            "nothing")
+                 .arg(skinDir));
+        return 1;
+    }
     setPreviewState(window);
 
     window.screen = PlayerScreen;

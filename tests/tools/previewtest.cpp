@@ -1,0 +1,168 @@
+// tovel-skin preview against the window's own frames for the same skin and state.
+#include "fakeplayer.h"
+#include "previewstate.h"
+#include "skintoolrun.h"
+#include "testskin.h"
+#include "tovelplayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char skinName[] = "solid";
+
+QString skinDir()
+{
+    return QDir(testRoot()).filePath(QStringLiteral(".xmms/Skins/") + skinName);
+}
+
+FakePlayer::State previewPlayerState()
+{
+    FakePlayer::State state;
+    state.position = preview::position;
+    state.length = preview::total;
+    state.outputTime = preview::outputTimeMs;
+    state.titles.assign(preview::total, "another entry");
+    state.titles[preview::position] = preview::title;
+    state.times.assign(preview::total, 1000);
+    state.times[preview::position] = preview::lengthMs;
+    state.shuffle = preview::shuffle;
+    state.repeat = preview::repeat;
+    state.playing = true;
+    state.bitrate = preview::bitrate;
+    state.frequency = preview::frequency;
+    state.channels = preview::channels;
+    return state;
+}
+
+// The difference of two frames, or an empty string when they are equal.
+std::string difference(const QImage &expected, const QImage &actual)
+{
+    if (actual.isNull())
+        return "no picture";
+    if (expected.size() != actual.size())
+        return "size differs";
+    const QImage a = expected.convertToFormat(QImage::Format_RGB32);
+    const QImage b = actual.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("first difference at %1,%2: %3 instead of %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(b.pixel(x, y), 8, 16)
+                    .arg(a.pixel(x, y), 8, 16)
+                    .toStdString();
+        }
+    }
+    return std::string();
+}
+
+void expectPicture(const QImage &frame, int x, int y, const char *picture)
+{
+    EXPECT_EQ(frame.pixelColor(x, y).rgb(), testSkinColor(picture).rgb())
+        << "at " << x << "," << y << " expected " << picture;
+}
+
+TEST(SkinPreview, DrawsWhatTheWindowDrawsForTheSameState)
+{
+    const TestSkin skin = TestSkin::spaced();
+    ASSERT_TRUE(prepareBaseDir(testRoot(), skinName, skin));
+    FakePlayer player;
+    player.setState(previewPlayerState());
+
+    const QString out = QDir(testRoot()).filePath("preview");
+    const ToolRun run = runSkinTool({"preview", skinDir(), out});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.errors);
+    // The preview has a player of its own and leaves the user's alone.
+    EXPECT_TRUE(player.requests().empty());
+
+    const QImage playerPng(out + "/player.png");
+    const QImage settingsPng(out + "/settings.png");
+    const QImage equalizerPng(out + "/equalizer.png");
+
+    // The window, brought to the same state: the refresh cycle fetches the entry
+    // from the player, the rest is what the keys would have set.
+    TovelPlayer window;
+    window.screen = PlayerScreen;
+    play_position = -1;
+    window.animate();
+    volume = vl = vr = preview::volume;
+    mute = false;
+    set_pos = preview::settingsRow;
+    eq_band = preview::equalizerBand;
+    for (int band = 0; band < 10; ++band)
+        eq_val[band] = preview::bands[band];
+    preamp_val = preview::preamp;
+    ASSERT_GT(window.titleWidth, skin.layout.NameText_W) << "the title must scroll";
+    window.titleStep = 1;
+    window.titleOffset = preview::titleOffset(window.titleWidth, skin.layout.NameText_W);
+
+    window.paintPlayer();
+    EXPECT_EQ(difference(window.backBuffer.toImage(), playerPng), "") << "player.png";
+    window.screen = SettingsScreen;
+    window.paintSettings();
+    EXPECT_EQ(difference(window.backBuffer.toImage(), settingsPng), "") << "settings.png";
+    window.screen = EqualizerScreen;
+    window.paintEqual();
+    EXPECT_EQ(difference(window.backBuffer.toImage(), equalizerPng), "") << "equalizer.png";
+
+    // And it is the state the preview promises: volume 64 of a 100-pixel bar, a
+    // third of a 100-pixel progress bar, shuffle on, repeat off.
+    const SkinLayout &l = skin.layout;
+    expectPicture(playerPng, l.VolumeBar_X + 63, l.VolumeBar_Y + 3, "volumebar.png");
+    expectPicture(playerPng, l.VolumeBar_X + 64, l.VolumeBar_Y + 3, "bg_play.png");
+    expectPicture(playerPng, l.ProgressBar_X + 32, l.ProgressBar_Y + 3, "progressbar.png");
+    expectPicture(playerPng, l.ProgressBar_X + 33, l.ProgressBar_Y + 3, "bg_play.png");
+    expectPicture(playerPng, l.Shuffle_X + 5, l.Shuffle_Y + 5, "shuffle.png");
+    expectPicture(playerPng, l.Repeat_X + 5, l.Repeat_Y + 5, "bg_play.png");
+    // The cursor on the second row; shuffle on, repeat off.
+    const int row = l.Settings_Interval;
+    expectPicture(settingsPng, l.SettingsCursor_X + 5, l.SettingsCursor_Y + row + 5,
+                  "setcursor.png");
+    expectPicture(settingsPng, l.SettingsCursor_X + 5, l.SettingsCursor_Y + 5, "bg_eq.png");
+    expectPicture(settingsPng, l.SettingsStatus_X + 5, l.SettingsCursor_Y + 5, "on.png");
+    expectPicture(settingsPng, l.SettingsStatus_X + 5, l.SettingsCursor_Y + row + 5, "off.png");
+    // Band 3 at +4 of a 100-pixel scale: 62 rows; the cursor on its column.
+    const int x = l.Equal_X + 3 * l.Equal_Interval + 2;
+    expectPicture(equalizerPng, x, l.Equal_Y - 62, "equal.png");
+    expectPicture(equalizerPng, x, l.Equal_Y - 63, "bg_eq.png");
+    expectPicture(equalizerPng, l.EqualCursor_X + 3 * l.Equal_Interval + 5, l.EqualCursor_Y + 5,
+                  "equalcursor.png");
+}
+
+TEST(SkinPreview, RefusesNoSkinAndAnUnwritableFolder)
+{
+    ASSERT_TRUE(writeTestSkin(QDir(testRoot()).filePath("skin"), TestSkin::spaced()));
+    ASSERT_TRUE(QDir(testRoot()).mkpath("empty"));
+    QFile blocker(QDir(testRoot()).filePath("a-file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const struct
+    {
+        const char *skin, *out;
+        int status;
+        const char *message;
+    } cases[] = {
+        {"nowhere", "out1", 2, "no such folder"},
+        {"empty", "out2", 2, "not a skin"},
+        {"skin", "a-file/out", 1, "a-file/out"},
+        {"skin", "a-file", 1, "a-file"},
+    };
+    for (const auto &c : cases) {
+        const QString out = QDir(testRoot()).filePath(c.out);
+        const ToolRun run = runSkinTool({"preview", QDir(testRoot()).filePath(c.skin), out});
+        EXPECT_EQ(run.status, c.status) << c.skin << " " << c.out;
+        EXPECT_TRUE(run.errors.contains(c.message)) << qPrintable(run.errors);
+        EXPECT_FALSE(QFileInfo::exists(out + "/player.png")) << c.out;
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(testRoot()).filePath("out1")));
+}
+
+} // namespace

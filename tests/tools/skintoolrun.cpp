@@ -1,0 +1,26 @@
+#include "skintoolrun.h"
+
+#include <QDir>
+#include <QProcess>
+
+ToolRun runSkinTool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(TOVEL_SKIN_TOOL), arguments);
+    ToolRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        run.errors = QStringLiteral("tovel-skin did not finish normally");
+        return run;
+    }
+    run.status = process.exitCode();
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString testRoot()
+{
+    return QDir::currentPath();
+}

@@ -1,0 +1,20 @@
+// Runs tovel-skin as a child process and hands back what it said.
+#ifndef TOVEL_TESTS_TOOLS_SKINTOOLRUN_H
+#define TOVEL_TESTS_TOOLS_SKINTOOLRUN_H
+
+#include <QString>
+#include <QStringList>
+
+struct ToolRun
+{
+    int status = -1;
+    QStringList lines; // stdout, one entry per line
+    QString errors;    // stderr
+};
+
+ToolRun runSkinTool(const QStringList &arguments);
+
+// The folder this test process works in (its working directory).
+QString testRoot();
+
+#endif
