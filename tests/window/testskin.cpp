@@ -5,18 +5,23 @@
 #include <QImage>
 #include <QTextStream>
 
-const QStringList testSkinPictures = {
-    "bg_play.png", "bg_eq.png",       "play.png",        "pause.png",   "stop.png",
-    "next.png",    "prew.png",        "forward.png",     "rewind.png",  "volumebar.png",
-    "volume.png",  "mute.png",        "progressbar.png", "shuffle.png", "repeat.png",
-    "equal.png",   "equalcursor.png", "setcursor.png",   "on.png",      "off.png",
-};
+QStringList testSkinPictures()
+{
+    return {
+        "bg_play.png", "bg_eq.png",       "play.png",        "pause.png",   "stop.png",
+        "next.png",    "prew.png",        "forward.png",     "rewind.png",  "volumebar.png",
+        "volume.png",  "mute.png",        "progressbar.png", "shuffle.png", "repeat.png",
+        "equal.png",   "equalcursor.png", "setcursor.png",   "on.png",      "off.png",
+    };
+}
 
 QColor testSkinColor(const QString &pictureName)
 {
-    // Fully saturated hues 18 degrees apart.
-    const int index = testSkinPictures.indexOf(pictureName);
-    return QColor::fromHsv(index < 0 ? 0 : index * 18, 255, 255);
+    // Fully saturated hues 18 degrees apart. The names are looked up in a list of
+    // this function's own, so that colours may be taken during static initialisation.
+    static const QStringList names = testSkinPictures();
+    const int index = names.indexOf(pictureName);
+    return QColor(QColor::fromHsv(index < 0 ? 0 : index * 18, 255, 255).rgb());
 }
 
 TestSkin TestSkin::spaced()
@@ -55,7 +60,7 @@ bool writeTestSkin(const QString &skinDir, const TestSkin &skin)
 {
     if (!QDir().mkpath(skinDir))
         return false;
-    for (const QString &name : testSkinPictures) {
+    for (const QString &name : testSkinPictures()) {
         if (skin.missing.contains(name))
             continue;
         QImage picture(skin.sizes.value(name, skin.pictureSize), QImage::Format_RGB32);

@@ -13,7 +13,7 @@
 #include <QStringList>
 
 // The twenty picture files of a skin, in the order the window loads them.
-extern const QStringList testSkinPictures;
+QStringList testSkinPictures();
 
 struct TestSkin
 {

@@ -1,0 +1,238 @@
+// Building the window: its place and size, the scales from the pictures, and bad
+// input that must still give a window.
+#include "windowtest.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <cstring>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// Every file under `dir` but the playlists, with its content.
+QMap<QString, QByteArray> filesBesidesPlaylists(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(dir).relativeFilePath(path);
+        if (relative.startsWith(".xmms/Playlist/"))
+            continue;
+        QFile file(path);
+        files[relative] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<dir>");
+    }
+    return files;
+}
+
+bool layoutIsZero(const SkinLayout &layout)
+{
+    const SkinLayout zero{};
+    return std::memcmp(&layout, &zero, sizeof zero) == 0;
+}
+
+} // namespace
+
+TEST_F(WindowTest, SitsAtTheBottomOfTheScreenAsHighAsItsBackground)
+{
+    TestSkin s = TestSkin::spaced();
+    s.sizes["bg_play.png"] = {240, 200};
+    build(s);
+
+    EXPECT_EQ(window->size(), QSize(240, 200));
+    EXPECT_EQ(window->pos(), QPoint(0, 120));
+    EXPECT_EQ(window->backBuffer.size(), QSize(240, 200));
+    EXPECT_EQ(window->bgHeight, 200);
+    EXPECT_EQ(window->screen, NoScreen);
+    EXPECT_EQ(window->font(), window->nameFont);
+}
+
+TEST_F(WindowTest, ScalesComeFromThePicturesSizes)
+{
+    TestSkin s = TestSkin::spaced();
+    s.sizes["volumebar.png"] = {50, 7};
+    s.sizes["equal.png"] = {9, 64};
+    build(s);
+
+    EXPECT_EQ(window->volumeBarHeight, 7);
+    EXPECT_FLOAT_EQ(window->volumeBarScale, 0.5f);
+    EXPECT_EQ(window->equalWidth, 9);
+    EXPECT_FLOAT_EQ(window->equalBandScale, 64 / 320.0f);
+    EXPECT_FLOAT_EQ(window->equalPreampScale, 64 / 160.0f);
+}
+
+TEST_F(WindowTest, FontsAndColoursComeFromTheSkin)
+{
+    TestSkin s = TestSkin::spaced();
+    s.layout.NameFontSize = 11, s.layout.VolumeFontSize = 12, s.layout.DetailsFontSize = 13;
+    s.layout.CurrentTimeFontSize = 14, s.layout.TrackTimeFontSize = 15;
+    s.colorTexts[0] = "001,002,003", s.colorTexts[1] = "010,020,030";
+    s.colorTexts[2] = "100,110,120", s.colorTexts[3] = "200,210,220";
+    s.colorTexts[4] = "255 000 128";
+    build(s);
+
+    const QFont *fonts[] = {&window->nameFont, &window->volumeFont, &window->detailsFont,
+                            &window->currentTimeFont, &window->trackTimeFont};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(fonts[i]->pointSize(), 11 + i);
+        EXPECT_EQ(fonts[i]->weight(), QFont::Light);
+        EXPECT_FALSE(fonts[i]->italic());
+    }
+    EXPECT_EQ(window->nameColor, QColor(1, 2, 3));
+    EXPECT_EQ(window->volumeColor, QColor(10, 20, 30));
+    EXPECT_EQ(window->detailsColor, QColor(100, 110, 120));
+    EXPECT_EQ(window->currentTimeColor, QColor(200, 210, 220));
+    EXPECT_EQ(window->trackTimeColor, QColor(255, 0, 128));
+}
+
+TEST_F(WindowTest, TakesTheCurrentTitleFromThePlayer)
+{
+    player->update([](FakePlayer::State &s) {
+        s.position = 1;
+        s.length = 2;
+        s.titles = {"first", "Caf\xe9"}; // not UTF-8: read as code page 1251
+    });
+    build();
+    EXPECT_EQ(window->titleText, QString::fromUtf8("Caf\xd0\xb9"));
+}
+
+TEST_F(WindowTest, WritesThePlaylistsIntoTheBaseDirectory)
+{
+    QFile::remove(qEnvironmentVariable("TOVEL_MUSIC_DIR") + "/a.mp3");
+    writeFile(qEnvironmentVariable("TOVEL_MUSIC_DIR") + "/a.mp3", "x");
+    build();
+    EXPECT_TRUE(window->allTracks.contains("a.mp3"));
+    EXPECT_TRUE(window->trackIt == window->allTracks.cend());
+    EXPECT_FALSE(QDir(baseDir + "/.xmms/Playlist").entryList(QDir::Files).isEmpty());
+    QFile::remove(qEnvironmentVariable("TOVEL_MUSIC_DIR") + "/a.mp3");
+}
+
+struct BadInput
+{
+    const char *name;
+    std::function<void(const QString &base, TestSkin &skin)> spoil; // before writing / after
+    bool afterWriting;
+    std::function<void(const TovelPlayer &)> expect;
+};
+
+class WindowBadInput : public WindowTest, public ::testing::WithParamInterface<BadInput>
+{
+};
+
+TEST_P(WindowBadInput, StillGivesAWindowAndWritesNothingButPlaylists)
+{
+    const BadInput &bad = GetParam();
+    TestSkin s = TestSkin::spaced();
+    if (!bad.afterWriting)
+        bad.spoil(baseDir, s);
+    ASSERT_TRUE(prepareBaseDir(baseDir, "Solid", s));
+    if (bad.afterWriting)
+        bad.spoil(baseDir, s);
+    const auto before = filesBesidesPlaylists(baseDir);
+
+    buildWindow();
+    bad.expect(*window);
+    for (int screen : {PlayerScreen, SettingsScreen, EqualizerScreen, NoScreen}) {
+        window->screen = screen;
+        window->animate();
+    }
+
+    EXPECT_EQ(filesBesidesPlaylists(baseDir), before);
+}
+
+const QString ini = "/.xmms/Skins/Solid/skin.ini";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowBadInput,
+    ::testing::Values(
+        BadInput{"NoConfig",
+                 [](const QString &b, TestSkin &) { QFile::remove(b + "/.xmms/config"); }, true,
+                 [](const TovelPlayer &w) {
+                     EXPECT_EQ(w.skinDir, "./.xmms/Skins//");
+                     EXPECT_EQ(w.bgHeight, 0);
+                     EXPECT_TRUE(w.backBuffer.isNull());
+                     EXPECT_TRUE(layoutIsZero(w.layout));
+                 }},
+        BadInput{"BrokenConfig",
+                 [](const QString &b, TestSkin &) {
+                     writeFile(b + "/.xmms/config", "\x01\xff[Winskin\nCurrentSkin\n=\n[[");
+                 },
+                 true, [](const TovelPlayer &w) { EXPECT_EQ(w.bgHeight, 0); }},
+        BadInput{"NoSkinIni", [](const QString &b, TestSkin &) { QFile::remove(b + ini); }, true,
+                 [](const TovelPlayer &w) {
+                     EXPECT_TRUE(layoutIsZero(w.layout));
+                     EXPECT_EQ(w.nameColor, QColor(0, 0, 0));
+                     EXPECT_EQ(w.trackTimeColor, QColor(0, 0, 0));
+                     EXPECT_EQ(w.bgHeight, 200); // the pictures are there all the same
+                 }},
+        BadInput{"BrokenSkinIni",
+                 [](const QString &b, TestSkin &) {
+                     writeFile(b + ini, QByteArray("\0\xfe\n[Positions\n=7\n", 18));
+                 },
+                 true, [](const TovelPlayer &w) { EXPECT_TRUE(layoutIsZero(w.layout)); }},
+        BadInput{"NoPictures", [](const QString &, TestSkin &s) { s.missing = testSkinPictures(); },
+                 false,
+                 [](const TovelPlayer &w) {
+                     EXPECT_EQ(w.bgHeight, 0);
+                     EXPECT_TRUE(w.backBuffer.isNull());
+                     EXPECT_EQ(w.volumeBarScale, 0.0f);
+                     EXPECT_EQ(w.equalBandScale, 0.0f);
+                     EXPECT_EQ(w.equalWidth, 0);
+                 }},
+        BadInput{"ValuesThatAreNotNumbers",
+                 [](const QString &b, TestSkin &) {
+                     writeFile(b + ini, "[Positions]\nPlayPauseButton_X = 12px\nNextButton_X = "
+                                        "abc\nNameText_W = 0x10\n[Fonts]\nNameFontSize = big\n");
+                 },
+                 true,
+                 [](const TovelPlayer &w) {
+                     EXPECT_EQ(w.layout.PlayPauseButton_X, 12);
+                     EXPECT_EQ(w.layout.NextButton_X, 0);
+                     EXPECT_EQ(w.layout.NameText_W, 0);
+                     EXPECT_EQ(w.layout.NameFontSize, 0);
+                 }},
+        BadInput{"ColourTextsShortOrWithLetters",
+                 [](const QString &, TestSkin &s) {
+                     s.colorTexts[0] = "12,34,56";
+                     s.colorTexts[1] = "abc,def,ghi";
+                     s.colorTexts[2] = "";
+                     s.colorTexts[3] = "1";
+                 },
+                 false,
+                 [](const TovelPlayer &w) {
+                     EXPECT_EQ(w.nameColor, QColor(12, 4, 0));
+                     EXPECT_EQ(w.volumeColor, QColor(0, 0, 0));
+                     EXPECT_EQ(w.detailsColor, QColor(0, 0, 0));
+                     EXPECT_TRUE(w.currentTimeColor.isValid());
+                 }},
+        BadInput{"FontSizesOfZeroOrLess",
+                 [](const QString &, TestSkin &s) {
+                     s.layout.NameFontSize = 0;
+                     s.layout.VolumeFontSize = -5;
+                     s.layout.DetailsFontSize = -2147483647;
+                 },
+                 false,
+                 [](const TovelPlayer &w) {
+                     EXPECT_GT(w.nameFont.pointSize(), 0);
+                     EXPECT_GT(w.volumeFont.pointSize(), 0);
+                 }},
+        BadInput{"SkinNameWithASlash",
+                 [](const QString &b, TestSkin &s) {
+                     ASSERT_TRUE(writeTestSkin(b + "/.xmms/Skins/set1/Blue", s));
+                     writeFile(b + "/.xmms/config", "[Winskin]\nCurrentSkin = set1/Blue\n");
+                 },
+                 true,
+                 [](const TovelPlayer &w) {
+                     EXPECT_EQ(w.skinDir, "./.xmms/Skins/set1/Blue/");
+                     EXPECT_EQ(w.bgHeight, 200);
+                 }}),
+    [](const ::testing::TestParamInfo<BadInput> &info) { return std::string(info.param.name); });

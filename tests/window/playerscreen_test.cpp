@@ -1,0 +1,403 @@
+// The player screen, read from its frames, and the time texts.
+#include "windowtest.h"
+
+#include <QFontMetrics>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const QColor bg = testSkinColor("bg_play.png");
+
+// One tick on the player screen after start-up: the entry is fetched, then painted.
+void firstTick(TovelPlayer &w)
+{
+    play_position = -1;
+    w.screen = PlayerScreen;
+    w.animate();
+}
+
+} // namespace
+
+struct ProgressCase
+{
+    int length, elapsed, width;
+};
+
+class WindowProgressBar : public WindowTest, public ::testing::WithParamInterface<ProgressCase>
+{
+};
+
+TEST_P(WindowProgressBar, ShowsThePlayedShare)
+{
+    const ProgressCase c = GetParam();
+    player->update([&](FakePlayer::State &s) {
+        s.length = 1;
+        s.times = {c.length};
+        s.outputTime = c.elapsed;
+    });
+    build();
+    firstTick(*window);
+
+    const SkinLayout &l = window->layout;
+    const QImage f = frame();
+    EXPECT_EQ(runRight(f, l.ProgressBar_X, l.ProgressBar_Y, picture("progressbar.png")), c.width);
+    EXPECT_EQ(runRight(f, l.ProgressBar_X, l.ProgressBar_Y + 5, picture("progressbar.png")),
+              c.width);
+    EXPECT_EQ(pixel(f, l.ProgressBar_X, l.ProgressBar_Y + 6), bg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowProgressBar,
+                         ::testing::Values(ProgressCase{1000, 0, 0}, ProgressCase{1000, 500, 50},
+                                           ProgressCase{1000, 999, 99},
+                                           ProgressCase{1000, 1000, 100},
+                                           ProgressCase{1000, 5000, 100},
+                                           // no length: a stream or no player
+                                           ProgressCase{0, 500, 0}, ProgressCase{-1, 500, 0}),
+                         [](const auto &info) {
+                             return "length" + std::to_string(std::abs(info.param.length)) +
+                                    (info.param.length < 0 ? "neg" : "") + "_elapsed" +
+                                    std::to_string(info.param.elapsed);
+                         });
+
+struct VolumeCase
+{
+    int volume;
+    bool mute;
+    int bar;
+    const char *text;
+    const char *icon;
+};
+
+class WindowVolume : public WindowTest, public ::testing::WithParamInterface<VolumeCase>
+{
+};
+
+TEST_P(WindowVolume, ShowsBarTextAndIcon)
+{
+    const VolumeCase c = GetParam();
+    build();
+    firstTick(*window);
+    volume = c.volume;
+    mute = c.mute;
+    window->paintPlayer();
+
+    const SkinLayout &l = window->layout;
+    const QImage f = frame();
+    EXPECT_EQ(runRight(f, l.VolumeBar_X, l.VolumeBar_Y, picture("volumebar.png")), c.bar);
+    EXPECT_EQ(pixel(f, l.VolumeMute_X + 5, l.VolumeMute_Y + 5), picture(c.icon));
+    const QImage expected = textReference(window->volumeFont, window->volumeColor, l.VolumeText_X,
+                                          l.VolumeText_Y, l.VolumeFontSize, c.text, bg);
+    EXPECT_TRUE(sameInBox(f, expected, QRect(l.VolumeText_X - 2, 19, 100, 19), bg));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowVolume,
+                         ::testing::Values(VolumeCase{50, false, 50, "50%", "volume.png"},
+                                           VolumeCase{100, false, 100, "100%", "volume.png"},
+                                           VolumeCase{1, false, 1, "1%", "volume.png"},
+                                           VolumeCase{0, false, 0, "0%", "mute.png"},
+                                           VolumeCase{-4, false, 0, "0%", "mute.png"},
+                                           VolumeCase{50, true, 0, "0%", "mute.png"}),
+                         [](const auto &info) {
+                             return "volume" + std::to_string(std::abs(info.param.volume)) +
+                                    (info.param.volume < 0 ? "neg" : "") +
+                                    (info.param.mute ? "_muted" : "");
+                         });
+
+struct SeekCase
+{
+    int direction, fw, rw;
+    const char *atNext; // picture at the next button's place, or the background
+    const char *atPrew;
+};
+
+class WindowSeekButtons : public WindowTest, public ::testing::WithParamInterface<SeekCase>
+{
+};
+
+TEST_P(WindowSeekButtons, FollowTheHeldKey)
+{
+    const SeekCase c = GetParam();
+    build();
+    firstTick(*window);
+    window->seekDirection = c.direction;
+    fw = c.fw;
+    rw = c.rw;
+    window->paintPlayer();
+
+    const SkinLayout &l = window->layout;
+    const QImage f = frame();
+    EXPECT_EQ(pixel(f, l.NextButton_X + 5, l.NextButton_Y + 5), picture(c.atNext));
+    EXPECT_EQ(pixel(f, l.PrewButton_X + 5, l.PrewButton_Y + 5), picture(c.atPrew));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowSeekButtons,
+                         ::testing::Values(SeekCase{0, 9, 9, "next.png", "prew.png"},
+                                           SeekCase{1, 2, 0, "bg_play.png", "prew.png"},
+                                           SeekCase{1, 3, 0, "forward.png", "prew.png"},
+                                           SeekCase{2, 0, 2, "next.png", "bg_play.png"},
+                                           SeekCase{2, 0, 3, "next.png", "rewind.png"},
+                                           SeekCase{3, 9, 9, "bg_play.png", "bg_play.png"}),
+                         [](const auto &info) {
+                             return "direction" + std::to_string(info.param.direction) + "_fw" +
+                                    std::to_string(info.param.fw) + "_rw" +
+                                    std::to_string(info.param.rw);
+                         });
+
+TEST_F(WindowTest, PlaybackPictureStopWinsOverPause)
+{
+    build();
+    firstTick(*window);
+    const SkinLayout &l = window->layout;
+    struct
+    {
+        bool stopped, paused;
+        const char *shown;
+    } cases[] = {{false, false, "play.png"},
+                 {false, true, "pause.png"},
+                 {true, false, "stop.png"},
+                 {true, true, "stop.png"}};
+    for (const auto &c : cases) {
+        window->stoppedFlag = c.stopped;
+        window->pausedFlag = c.paused;
+        window->paintPlayer();
+        EXPECT_EQ(pixel(frame(), l.PlayPauseButton_X + 5, l.PlayPauseButton_Y + 5),
+                  picture(c.shown))
+            << c.stopped << c.paused;
+    }
+}
+
+TEST_F(WindowTest, ShuffleAndRepeatMarks)
+{
+    player->update([](FakePlayer::State &s) { s.shuffle = true; });
+    build();
+    firstTick(*window);
+    const SkinLayout &l = window->layout;
+    EXPECT_EQ(pixel(frame(), l.Shuffle_X + 5, l.Shuffle_Y + 5), picture("shuffle.png"));
+    EXPECT_EQ(pixel(frame(), l.Repeat_X + 5, l.Repeat_Y + 5), bg);
+
+    shuffle = false;
+    repeat = true;
+    window->paintPlayer();
+    EXPECT_EQ(pixel(frame(), l.Shuffle_X + 5, l.Shuffle_Y + 5), bg);
+    EXPECT_EQ(pixel(frame(), l.Repeat_X + 5, l.Repeat_Y + 5), picture("repeat.png"));
+}
+
+TEST_F(WindowTest, PlaylistPositionOfTotal)
+{
+    player->update([](FakePlayer::State &s) {
+        s.position = 0;
+        s.length = 12;
+    });
+    build();
+    firstTick(*window);
+    const SkinLayout &l = window->layout;
+    const QImage expected =
+        textReference(window->detailsFont, window->detailsColor, l.PlaylistDetail_X,
+                      l.PlaylistDetail_Y, l.DetailsFontSize, "1/12", bg);
+    EXPECT_TRUE(sameInBox(frame(), expected, QRect(0, 63, 120, 33), bg));
+}
+
+TEST_F(WindowTest, TrackAndElapsedTimes)
+{
+    player->update([](FakePlayer::State &s) {
+        s.length = 1;
+        s.times = {61000};
+        s.outputTime = 5999999;
+    });
+    build();
+    firstTick(*window);
+    const SkinLayout &l = window->layout;
+    const QImage expected = reference(bg, [&](QPainter &p) {
+        p.setFont(window->trackTimeFont);
+        p.setPen(window->trackTimeColor);
+        p.drawText(l.TrackTime_X, l.TrackTime_Y + l.TrackTimeFontSize, "01:01");
+        p.setFont(window->currentTimeFont);
+        p.setPen(window->currentTimeColor);
+        p.drawText(l.CurrentTime_X, l.CurrentTime_Y + l.CurrentTimeFontSize, "99:59");
+    });
+    EXPECT_TRUE(sameInBox(frame(), expected, QRect(0, 46, 240, 17), bg));
+    EXPECT_EQ(curTime, "99:59");
+}
+
+struct DetailsCase
+{
+    int channels, bitrate, frequency;
+    const char *text;
+};
+
+class WindowStreamDetails : public WindowTest, public ::testing::WithParamInterface<DetailsCase>
+{
+};
+
+TEST_P(WindowStreamDetails, ShowRatesAndChannels)
+{
+    const DetailsCase c = GetParam();
+    player->update([&](FakePlayer::State &s) {
+        s.channels = c.channels;
+        s.bitrate = c.bitrate;
+        s.frequency = c.frequency;
+    });
+    build();
+    firstTick(*window);
+    const SkinLayout &l = window->layout;
+    const QImage expected =
+        textReference(window->detailsFont, window->detailsColor, l.TrackDetail_X, l.TrackDetail_Y,
+                      l.DetailsFontSize, c.text, bg);
+    EXPECT_TRUE(sameInBox(frame(), expected, QRect(0, 97, 240, 16), bg));
+    // Reported once on the entry change; the frames do not ask again.
+    EXPECT_EQ(player->requests(XMMS_CMD_GET_INFO).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowStreamDetails,
+                         ::testing::Values(DetailsCase{2, 128000, 44100, "128 KBPS 44 KHZ STEREO"},
+                                           DetailsCase{1, 128000, 22050, "128 KBPS 22 KHz MONO"},
+                                           DetailsCase{1, 999, 999, "0 KBPS 0 KHz MONO"}),
+                         [](const auto &info) {
+                             return "channels" + std::to_string(info.param.channels) + "_" +
+                                    std::to_string(info.param.bitrate);
+                         });
+
+TEST_F(WindowTest, StreamDetailsAreAskedForWhileNotReported)
+{
+    build();
+    firstTick(*window); // the entry change and the frame both ask
+    EXPECT_EQ(player->requests(XMMS_CMD_GET_INFO).size(), 2u);
+    const QRect box(0, 97, 240, 16);
+    EXPECT_EQ(countIn(frame(), box, bg), box.width() * box.height());
+
+    player->update(
+        [](FakePlayer::State &s) { s.channels = 2, s.bitrate = 64000, s.frequency = 48000; });
+    window->animate(); // asks once more, shows nothing yet
+    EXPECT_EQ(player->requests(XMMS_CMD_GET_INFO).size(), 3u);
+    EXPECT_EQ(countIn(frame(), box, bg), box.width() * box.height());
+
+    window->animate();
+    EXPECT_EQ(player->requests(XMMS_CMD_GET_INFO).size(), 3u);
+    const SkinLayout &l = window->layout;
+    EXPECT_TRUE(
+        sameInBox(frame(),
+                  textReference(window->detailsFont, window->detailsColor, l.TrackDetail_X,
+                                l.TrackDetail_Y, l.DetailsFontSize, "64 KBPS 48 KHZ STEREO", bg),
+                  box, bg));
+
+    // Any other count shows nothing.
+    numberchannels = 6;
+    window->paintPlayer();
+    EXPECT_EQ(countIn(frame(), box, bg), box.width() * box.height());
+}
+
+class WindowTitle : public WindowTest
+{
+protected:
+    const QString title = "A title that scrolls";
+
+    // Builds the window with a title box `extra` pixels narrower than the title.
+    void buildWithBoxNarrowerBy(int extra)
+    {
+        player->update([&](FakePlayer::State &s) {
+            s.length = 1;
+            s.titles = {title.toStdString()};
+        });
+        build();
+        window->layout.NameText_W = QFontMetrics(window->nameFont).horizontalAdvance(title) - extra;
+    }
+
+    QImage titleAt(int offset) const
+    {
+        const SkinLayout &l = window->layout;
+        return reference(bg, [&](QPainter &p) {
+            p.setClipRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
+            p.setFont(window->nameFont);
+            p.setPen(window->nameColor);
+            p.drawText(l.NameText_X - offset, l.NameText_Y + l.NameFontSize, title);
+        });
+    }
+
+    QRect around() const
+    {
+        const SkinLayout &l = window->layout;
+        return QRect(l.NameText_X - 4, l.NameText_Y - 4, l.NameText_W + 8, l.NameText_H + 8);
+    }
+};
+
+TEST_F(WindowTitle, OnePixelWiderSwingsBetweenTheTurns)
+{
+    buildWithBoxNarrowerBy(1);
+    window->screen = PlayerScreen;
+    const int drawn[] = {0, 1, 2, 3, 2, 1, 0, -1, -2, -1, 0, 1};
+    for (int offset : drawn) {
+        window->animate();
+        ASSERT_TRUE(sameInBox(frame(), titleAt(offset), around(), bg)) << "offset " << offset;
+    }
+}
+
+TEST_F(WindowTitle, ExactlyAsWideIsCentredAndStill)
+{
+    buildWithBoxNarrowerBy(0);
+    window->screen = PlayerScreen;
+    const SkinLayout &l = window->layout;
+    const QImage centred = reference(bg, [&](QPainter &p) {
+        p.setClipRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
+        p.setFont(window->nameFont);
+        p.setPen(window->nameColor);
+        p.drawText(QRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H), Qt::AlignCenter,
+                   title);
+    });
+    for (int tick = 0; tick < 4; ++tick) {
+        window->animate();
+        ASSERT_TRUE(sameInBox(frame(), centred, around(), bg)) << "tick " << tick;
+    }
+    EXPECT_EQ(window->titleOffset, 0);
+    EXPECT_EQ(window->titleStep, 1);
+}
+
+TEST_F(WindowTitle, NewEntryStartsTheSwingAgain)
+{
+    buildWithBoxNarrowerBy(10);
+    window->screen = PlayerScreen;
+    for (int tick = 0; tick < 5; ++tick)
+        window->animate();
+    player->update([&](FakePlayer::State &s) {
+        s.length = 2;
+        s.position = 1;
+        s.titles = {"other", title.toStdString()};
+    });
+    window->animate();
+    EXPECT_TRUE(sameInBox(frame(), titleAt(0), around(), bg));
+}
+
+struct TimeCase
+{
+    int milliseconds;
+    const char *text;
+};
+
+class WindowTimeText : public WindowTest, public ::testing::WithParamInterface<TimeCase>
+{
+};
+
+TEST_P(WindowTimeText, Formats)
+{
+    const TimeCase c = GetParam();
+    player->update([&](FakePlayer::State &s) {
+        s.outputTime = c.milliseconds;
+        s.position = 1;
+        s.length = 2;
+        s.times = {7, c.milliseconds};
+    });
+    EXPECT_EQ(get_current_time(), c.text);
+    EXPECT_EQ(trkTim, c.milliseconds);
+    EXPECT_EQ(get_track_time(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowTimeText,
+                         ::testing::Values(TimeCase{0, "00:00"}, TimeCase{59999, "00:59"},
+                                           TimeCase{61000, "01:01"}, TimeCase{5999999, "99:59"},
+                                           TimeCase{6000000, "01:40"}, TimeCase{-1, "-00:00"},
+                                           TimeCase{-61000, "-01:01"},
+                                           TimeCase{360000000, "100:00"}),
+                         [](const auto &info) {
+                             return "ms" + std::to_string(std::abs(info.param.milliseconds)) +
+                                    (info.param.milliseconds < 0 ? "neg" : "");
+                         });

@@ -1,0 +1,179 @@
+// The refresh cycle: what it asks the player, what it paints, and incoming calls.
+#include "windowtest.h"
+
+#include "runtimedir.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QTimer>
+#include <cstring>
+
+namespace {
+
+using Codes = std::vector<uint32_t>;
+
+void setIncomingCall(bool on)
+{
+    const QString flag = tovelRuntimeDir() + "/incoming-call";
+    if (on) {
+        QFile file(flag);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    } else {
+        QFile::remove(flag);
+    }
+}
+
+uint32_t positionIn(const FakePlayer::Request &request)
+{
+    uint32_t position = 0;
+    EXPECT_EQ(request.payload.size(), 4u);
+    std::memcpy(&position, request.payload.data(), 4);
+    return position;
+}
+
+} // namespace
+
+class WindowRefresh : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        player->update([](FakePlayer::State &s) {
+            s.position = 0;
+            s.length = 3;
+            s.titles = {"zero", "one", "two"};
+            s.times = {100000, 200000, 300000};
+            s.repeat = true;
+            s.channels = 2, s.bitrate = 128000, s.frequency = 44100;
+        });
+        build();
+        setIncomingCall(false);
+    }
+    void TearDown() override
+    {
+        setIncomingCall(false);
+        WindowTest::TearDown();
+    }
+};
+
+TEST_F(WindowRefresh, FirstPlayerTickFetchesTheWholeEntry)
+{
+    play_position = -1;
+    window->screen = PlayerScreen;
+    window->animate();
+
+    const Codes fetch = {XMMS_CMD_GET_PLAYLIST_POS, XMMS_CMD_GET_PLAYLIST_POS,
+                         XMMS_CMD_GET_PLAYLIST_POS, XMMS_CMD_GET_PLAYLIST_TITLE, XMMS_CMD_IS_REPEAT,
+                         XMMS_CMD_IS_SHUFFLE, XMMS_CMD_GET_PLAYLIST_POS, XMMS_CMD_GET_PLAYLIST_TIME,
+                         XMMS_CMD_GET_PLAYLIST_POS, XMMS_CMD_GET_PLAYLIST_TIME,
+                         XMMS_CMD_GET_PLAYLIST_LENGTH, XMMS_CMD_GET_INFO,
+                         // the frame: progress bar and elapsed time
+                         XMMS_CMD_GET_OUTPUT_TIME, XMMS_CMD_GET_OUTPUT_TIME};
+    EXPECT_EQ(player->commands(), fetch);
+    EXPECT_EQ(positionIn(player->requests(XMMS_CMD_GET_PLAYLIST_TITLE).at(0)), 0u);
+
+    EXPECT_EQ(play_position, 0);
+    EXPECT_EQ(window->titleText, "zero");
+    EXPECT_EQ(trackTime, "01:40");
+    EXPECT_TRUE(repeat);
+    EXPECT_FALSE(shuffle);
+    EXPECT_EQ(play_total, 3);
+    EXPECT_EQ(numberchannels, 2);
+    EXPECT_EQ(window->progressBarHeight, 6);
+    EXPECT_FLOAT_EQ(window->progressBarScale, 100.0f / 100000.0f);
+    EXPECT_EQ(window->titleWidth, QFontMetrics(window->nameFont).horizontalAdvance("zero"));
+    EXPECT_EQ(pixel(frame(), 5, 195), picture("bg_play.png"));
+}
+
+TEST_F(WindowRefresh, UnchangedEntryAsksOnlyThePosition)
+{
+    window->screen = PlayerScreen;
+    window->animate();
+    player->clearRequests();
+    player->update([](FakePlayer::State &s) { s.titles = {"renamed", "one", "two"}; });
+
+    window->animate();
+    const Codes tick = {XMMS_CMD_GET_PLAYLIST_POS, XMMS_CMD_GET_OUTPUT_TIME,
+                        XMMS_CMD_GET_OUTPUT_TIME};
+    EXPECT_EQ(player->commands(), tick);
+    EXPECT_EQ(window->titleText, "zero"); // same position: not noticed
+}
+
+TEST_F(WindowRefresh, ChangeOnAnotherScreenIsNoticedBackOnThePlayerScreen)
+{
+    window->screen = PlayerScreen;
+    window->animate();
+    player->clearRequests();
+
+    player->update([](FakePlayer::State &s) { s.position = 2; });
+    for (int screen : {EqualizerScreen, SettingsScreen}) {
+        window->screen = screen;
+        window->animate();
+    }
+    EXPECT_TRUE(player->commands().empty());
+    EXPECT_EQ(window->titleText, "zero");
+
+    window->screen = PlayerScreen;
+    window->animate();
+    EXPECT_EQ(window->titleText, "two");
+    EXPECT_EQ(play_position, 2);
+    EXPECT_EQ(trackTime, "05:00");
+    EXPECT_EQ(positionIn(player->requests(XMMS_CMD_GET_PLAYLIST_TITLE).at(0)), 2u);
+}
+
+TEST_F(WindowRefresh, UnreachablePlayerEmptiesTheEntry)
+{
+    window->screen = PlayerScreen;
+    window->animate();
+    player.reset();
+    play_position = 5; // the missing player's position 0 counts as a change
+
+    window->animate();
+    EXPECT_EQ(play_position, 0);
+    EXPECT_TRUE(window->titleText.isEmpty());
+    EXPECT_FALSE(repeat);
+    EXPECT_EQ(window->progressBarScale, 0.0f);
+    EXPECT_EQ(runRight(frame(), window->layout.ProgressBar_X, window->layout.ProgressBar_Y,
+                       picture("progressbar.png")),
+              0);
+}
+
+TEST_F(WindowRefresh, NoScreenPaintsNothingButStillAsksForCalls)
+{
+    window->backBuffer.fill(Qt::black);
+    window->screen = NoScreen;
+    window->show();
+    window->screen = NoScreen;
+    window->refreshTimer->stop();
+
+    window->animate();
+    EXPECT_EQ(countIn(frame(), frame().rect(), Qt::black), 240 * 200);
+    EXPECT_TRUE(player->commands().empty());
+    EXPECT_TRUE(window->isVisible());
+
+    setIncomingCall(true);
+    window->animate();
+    EXPECT_EQ(countIn(frame(), frame().rect(), Qt::black), 240 * 200);
+    EXPECT_EQ(player->commands(), Codes{XMMS_CMD_PAUSE});
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowRefresh, CallOnTheEqualizerPaintsOnceMoreThenPausesAndHides)
+{
+    window->show();
+    window->refreshTimer->stop();
+    window->screen = EqualizerScreen;
+    window->backBuffer.fill(Qt::black);
+    player->clearRequests();
+
+    setIncomingCall(true);
+    window->animate();
+    EXPECT_EQ(pixel(frame(), 235, 195), picture("bg_eq.png"));
+    EXPECT_EQ(player->commands(), Codes{XMMS_CMD_PAUSE});
+    EXPECT_FALSE(window->isVisible());
+
+    // While the timer still runs, every tick pauses again.
+    window->animate();
+    EXPECT_EQ(player->commands(), (Codes{XMMS_CMD_PAUSE, XMMS_CMD_PAUSE}));
+}
