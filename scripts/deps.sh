@@ -13,6 +13,8 @@ TOVEL_PACKAGES=(
     # running: decoders, equalizer and sinks, gst-launch, a font, the music folder
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
     fonts-dejavu-core fontconfig xdg-user-dirs
+    # scripts/run without a display: screenshots (xwd, netpbm) or a local VNC view
+    x11-apps netpbm x11vnc
 )
 
 tovel_missing_packages() {
