@@ -1,0 +1,547 @@
+// The keypad and focus handlers of the window, against the fake player.
+#include "windowfixture.h"
+
+#include "xmmsctrl.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+int count(const std::vector<uint32_t> &codes, uint32_t code)
+{
+    return int(std::count(codes.begin(), codes.end(), code));
+}
+
+} // namespace
+
+// --- Seek keys: a tap changes the entry, a hold seeks ---------------------------
+
+struct SeekKey
+{
+    const char *name;
+    int key;
+    uint32_t skipCommand;
+    int direction; // +1 forward, -1 rewind
+};
+
+class SeekKeys : public WindowTest, public testing::WithParamInterface<SeekKey>
+{
+protected:
+    int &counter() { return GetParam().direction > 0 ? fw : rw; }
+};
+
+TEST_P(SeekKeys, TapSkipsOnceWithoutSeeking)
+{
+    window->pausedFlag = true;
+    press(GetParam().key);
+    release(GetParam().key);
+
+    const auto sent = commands();
+    EXPECT_EQ(count(sent, GetParam().skipCommand), 1);
+    EXPECT_EQ(count(sent, XMMS_CMD_JUMP_TO_TIME), 0);
+    EXPECT_FALSE(window->pausedFlag);
+    EXPECT_EQ(counter(), 0);
+    EXPECT_EQ(window->seekDirection, 0);
+}
+
+TEST_P(SeekKeys, HoldSeeksFromTheThirdPressAndDoesNotSkip)
+{
+    player.update([](FakePlayer::State &s) { s.outputTime = 5000; });
+    const int step = 1000 * GetParam().direction;
+
+    press(GetParam().key);
+    press(GetParam().key);
+    EXPECT_TRUE(arguments(XMMS_CMD_JUMP_TO_TIME).empty());
+    press(GetParam().key);
+    press(GetParam().key);
+    press(GetParam().key);
+    // Each target is worked out from the time the player reports at that press.
+    EXPECT_EQ(arguments(XMMS_CMD_JUMP_TO_TIME),
+              (Ints{5000 + step, 5000 + 2 * step, 5000 + 3 * step}));
+    EXPECT_EQ(counter(), 5);
+    EXPECT_EQ(window->seekDirection, GetParam().direction > 0 ? 1 : 2);
+
+    release(GetParam().key);
+    EXPECT_EQ(count(commands(), GetParam().skipCommand), 0);
+    EXPECT_EQ(counter(), 0);
+    EXPECT_EQ(window->seekDirection, 0);
+}
+
+TEST_P(SeekKeys, TwoPressesNeitherSeekNorSkip)
+{
+    press(GetParam().key);
+    press(GetParam().key);
+    release(GetParam().key);
+
+    const auto sent = commands();
+    EXPECT_EQ(count(sent, GetParam().skipCommand), 0);
+    EXPECT_EQ(count(sent, XMMS_CMD_JUMP_TO_TIME), 0);
+    EXPECT_EQ(counter(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SeekKeys,
+                         testing::Values(SeekKey{"Left", Qt::Key_Left, XMMS_CMD_PLAYLIST_PREV, -1},
+                                         SeekKey{"F28", Qt::Key_F28, XMMS_CMD_PLAYLIST_PREV, -1},
+                                         SeekKey{"Right", Qt::Key_Right, XMMS_CMD_PLAYLIST_NEXT,
+                                                 +1},
+                                         SeekKey{"F29", Qt::Key_F29, XMMS_CMD_PLAYLIST_NEXT, +1}),
+                         caseName);
+
+TEST_F(WindowTest, RewindTargetBelowZeroIsSentAsComputed)
+{
+    player.update([](FakePlayer::State &s) { s.outputTime = 300; });
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Left);
+    EXPECT_EQ(arguments(XMMS_CMD_JUMP_TO_TIME), (Ints{-700}));
+}
+
+// Qt on X11 delivers a held key as a press, then release/press pairs marked as
+// auto-repeated, then a plain release.
+TEST_F(WindowTest, AutoRepeatedKeyIsALongPressNotAStringOfSkips)
+{
+    player.update([](FakePlayer::State &s) { s.outputTime = 10000; });
+    press(Qt::Key_Right);
+    for (int i = 0; i < 4; ++i) {
+        release(Qt::Key_Right, true);
+        press(Qt::Key_Right, true);
+    }
+    release(Qt::Key_Right);
+
+    EXPECT_EQ(count(commands(), XMMS_CMD_PLAYLIST_NEXT), 0);
+    EXPECT_EQ(arguments(XMMS_CMD_JUMP_TO_TIME), (Ints{11000, 12000, 13000}));
+    EXPECT_EQ(fw, 0);
+}
+
+TEST_F(WindowTest, ReleaseOfAnotherKeyEndsTheSeekLookOnly)
+{
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    release(Qt::Key_Up);
+    EXPECT_EQ(window->seekDirection, 0);
+    EXPECT_EQ(fw, 2);
+    EXPECT_EQ(count(commands(), XMMS_CMD_PLAYLIST_NEXT), 0);
+}
+
+// --- Volume ---------------------------------------------------------------------
+
+struct VolumeCase
+{
+    const char *name;
+    int key;
+    int left, right; // as the player reports them
+    bool muteBefore;
+    int sentLeft, sentRight;
+    int after; // vl, vr and volume
+    bool muteAfter;
+};
+
+class VolumeKeys : public WindowTest, public testing::WithParamInterface<VolumeCase>
+{
+};
+
+TEST_P(VolumeKeys, StepWithinLimits)
+{
+    const VolumeCase c = GetParam();
+    player.update([&](FakePlayer::State &s) {
+        s.left = c.left;
+        s.right = c.right;
+    });
+    mute = c.muteBefore;
+
+    press(c.key);
+
+    EXPECT_EQ(volumesSent(), (Volumes{{c.sentLeft, c.sentRight}}));
+    EXPECT_EQ(vl, c.after);
+    EXPECT_EQ(vr, c.after);
+    EXPECT_EQ(volume, c.after);
+    EXPECT_EQ(mute, c.muteAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, VolumeKeys,
+    testing::Values(
+        VolumeCase{"UpFrom99", Qt::Key_PageUp, 99, 99, true, 100, 100, 100, false},
+        VolumeCase{"UpAt100Muted", Qt::Key_PageUp, 100, 100, true, 100, 100, 100, true},
+        VolumeCase{"UpAt100", Qt::Key_PageUp, 100, 100, false, 100, 100, 100, false},
+        VolumeCase{"UpFrom50And100", Qt::Key_PageUp, 50, 100, false, 52, 100, 52, false},
+        VolumeCase{"DownFrom1", Qt::Key_PageDown, 1, 1, false, 0, 0, 0, false},
+        VolumeCase{"DownAt0", Qt::Key_PageDown, 0, 0, false, 0, 0, 0, true},
+        VolumeCase{"DownFrom60And30", Qt::Key_PageDown, 60, 30, false, 58, 28, 58, false}),
+    caseName);
+
+TEST_F(WindowTest, VolumeStepUsesLastValuesWhenThePlayerIsSilent)
+{
+    player.script(XMMS_CMD_GET_VOLUME, {FakePlayer::Reply::NoData, {}});
+    vl = 40;
+    vr = 44;
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(volumesSent(), (Volumes{{42, 46}}));
+    EXPECT_EQ(volume, 42);
+    EXPECT_EQ(vr, 42);
+}
+
+TEST_F(WindowTest, MuteKeepsTheVolumeAndRestoresIt)
+{
+    volume = 60;
+    press(Qt::Key_0);
+    EXPECT_TRUE(mute);
+    EXPECT_EQ(vol_s, 60);
+    EXPECT_EQ(volume, 60);
+
+    press(Qt::Key_0);
+    EXPECT_FALSE(mute);
+    EXPECT_EQ(volumesSent(), (Volumes{{0, 0}, {60, 60}}));
+    EXPECT_EQ(volume, 60);
+    EXPECT_EQ(count(commands(), XMMS_CMD_GET_VOLUME), 0);
+}
+
+// --- Shuffle and repeat -----------------------------------------------------------
+
+struct ToggleCase
+{
+    const char *name;
+    int screen;
+    int row; // set_pos on the settings screen
+    int key;
+    uint32_t command;
+    bool *flag;
+};
+
+class Toggles : public WindowTest, public testing::WithParamInterface<ToggleCase>
+{
+};
+
+TEST_P(Toggles, SendThenInvertWithoutAsking)
+{
+    const ToggleCase c = GetParam();
+    window->screen = c.screen;
+    set_pos = c.row;
+    // The player's own setting differs, to show that it is not asked.
+    player.update([](FakePlayer::State &s) { s.shuffle = s.repeat = true; });
+
+    press(c.key);
+    EXPECT_TRUE(*c.flag);
+    press(c.key);
+    EXPECT_FALSE(*c.flag);
+    EXPECT_EQ(commands(), (Codes{c.command, c.command}));
+    EXPECT_EQ(window->screen, c.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Toggles,
+    testing::Values(ToggleCase{"HashShuffles", PlayerScreen, 0, Qt::Key_NumberSign,
+                               XMMS_CMD_TOGGLE_SHUFFLE, &shuffle},
+                    ToggleCase{"StarRepeats", PlayerScreen, 0, Qt::Key_Asterisk,
+                               XMMS_CMD_TOGGLE_REPEAT, &repeat},
+                    ToggleCase{"ShuffleRow", SettingsScreen, 0, Qt::Key_Return,
+                               XMMS_CMD_TOGGLE_SHUFFLE, &shuffle},
+                    ToggleCase{"RepeatRow", SettingsScreen, 1, Qt::Key_Return,
+                               XMMS_CMD_TOGGLE_REPEAT, &repeat}),
+    caseName);
+
+// --- Play, pause and stop -----------------------------------------------------------
+
+struct PlayCase
+{
+    const char *name;
+    bool playing, paused;
+    bool pausedBefore;
+    uint32_t command;
+    bool stoppedAfter, pausedAfter;
+};
+
+class PlayKey : public WindowTest, public testing::WithParamInterface<PlayCase>
+{
+};
+
+TEST_P(PlayKey, ActsOnWhatThePlayerReports)
+{
+    const PlayCase c = GetParam();
+    for (int key : {Qt::Key_Up, Qt::Key_F26}) {
+        SCOPED_TRACE(key);
+        player.clearRequests();
+        player.update([&](FakePlayer::State &s) {
+            s.playing = c.playing;
+            s.paused = c.paused;
+        });
+        window->stoppedFlag = !c.stoppedAfter;
+        window->pausedFlag = c.pausedBefore;
+
+        press(key);
+
+        EXPECT_EQ(commands(), (Codes{XMMS_CMD_IS_PLAYING, XMMS_CMD_IS_PAUSED, c.command}));
+        EXPECT_EQ(is_playing, int(c.playing));
+        EXPECT_EQ(is_paused, int(c.paused));
+        EXPECT_EQ(window->stoppedFlag, c.stoppedAfter);
+        EXPECT_EQ(window->pausedFlag, c.pausedAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PlayKey,
+    testing::Values(PlayCase{"StoppedPlays", false, false, true, XMMS_CMD_PLAY, false, false},
+                    PlayCase{"PausedNotPlayingStops", false, true, true, XMMS_CMD_STOP, true, true},
+                    PlayCase{"PausedNotPlayingStopsKeepingLook", false, true, false, XMMS_CMD_STOP,
+                             true, false},
+                    PlayCase{"PlayingPauses", true, false, false, XMMS_CMD_PAUSE, false, true},
+                    PlayCase{"PlayingPausedLookResumes", true, false, true, XMMS_CMD_PAUSE, false,
+                             false},
+                    PlayCase{"PausedResumes", true, true, true, XMMS_CMD_PAUSE, false, false}),
+    caseName);
+
+TEST_F(WindowTest, StopKeepsThePauseLook)
+{
+    window->pausedFlag = true;
+    press(Qt::Key_Down);
+    EXPECT_EQ(commands(), (Codes{XMMS_CMD_STOP}));
+    EXPECT_TRUE(window->stoppedFlag);
+    EXPECT_TRUE(window->pausedFlag);
+}
+
+// --- Settings screen ----------------------------------------------------------------
+
+TEST_F(WindowTest, SettingsCursorWrapsAround)
+{
+    window->screen = SettingsScreen;
+    press(Qt::Key_Up);
+    EXPECT_EQ(set_pos, 2);
+    press(Qt::Key_Down);
+    EXPECT_EQ(set_pos, 0);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(set_pos, 0);
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(WindowTest, EqualizerRowLoadsBandsAndPreampThenOpensTheEqualizer)
+{
+    player.update([](FakePlayer::State &s) {
+        for (int band = 0; band < 10; ++band)
+            s.bands[band] = band - 4.5f;
+        s.preamp = 3.25f;
+    });
+    window->screen = SettingsScreen;
+    set_pos = 2;
+    eq_band = 7; // where the cursor was left last time
+
+    press(Qt::Key_Return);
+
+    EXPECT_EQ(window->screen, EqualizerScreen);
+    EXPECT_EQ(eq_band, 7);
+    for (int band = 0; band < 10; ++band)
+        EXPECT_FLOAT_EQ(eq_val[band], band - 4.5f) << "band " << band;
+    EXPECT_FLOAT_EQ(preamp_val, 3.25f);
+    EXPECT_EQ(arguments(XMMS_CMD_GET_EQ_BAND), (Ints{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(player.requests(XMMS_CMD_GET_EQ_PREAMP).size(), 1u);
+}
+
+// --- Equalizer screen ---------------------------------------------------------------
+
+TEST_F(WindowTest, EqualizerCursorWrapsAroundThroughThePreamp)
+{
+    window->screen = EqualizerScreen;
+    press(Qt::Key_Left);
+    EXPECT_EQ(eq_band, 10);
+    press(Qt::Key_Right);
+    EXPECT_EQ(eq_band, 0);
+    press(Qt::Key_Right);
+    EXPECT_EQ(eq_band, 1);
+    EXPECT_TRUE(commands().empty());
+}
+
+struct EqualizerCase
+{
+    const char *name;
+    int column; // 0 to 9 a band, 10 the preamp
+    float before;
+    int key;
+    float stored;
+    bool sent;
+};
+
+class EqualizerKeys : public WindowTest, public testing::WithParamInterface<EqualizerCase>
+{
+};
+
+TEST_P(EqualizerKeys, StepStopsAtTheLimits)
+{
+    const EqualizerCase c = GetParam();
+    const bool preamp = c.column == 10;
+    window->screen = EqualizerScreen;
+    eq_band = c.column;
+    (preamp ? preamp_val : eq_val[c.column]) = c.before;
+
+    press(c.key);
+
+    EXPECT_FLOAT_EQ(preamp ? preamp_val : eq_val[c.column], c.stored);
+    const auto bands = player.requests(XMMS_CMD_SET_EQ_BAND);
+    const auto preamps = player.requests(XMMS_CMD_SET_EQ_PREAMP);
+    if (!c.sent) {
+        EXPECT_TRUE(commands().empty());
+    } else if (preamp) {
+        ASSERT_EQ(preamps.size(), 1u);
+        EXPECT_TRUE(bands.empty());
+        EXPECT_FLOAT_EQ(payloadAt<float>(preamps[0].payload, 0), c.stored);
+    } else {
+        ASSERT_EQ(bands.size(), 1u);
+        EXPECT_TRUE(preamps.empty());
+        EXPECT_EQ(payloadAt<int32_t>(bands[0].payload, 0), c.column);
+        EXPECT_FLOAT_EQ(payloadAt<float>(bands[0].payload, 4), c.stored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EqualizerKeys,
+    testing::Values(EqualizerCase{"BandPastTop", 3, 15.9f, Qt::Key_Up, 16.0f, false},
+                    EqualizerCase{"BandOntoTop", 3, 15.75f, Qt::Key_Up, 16.0f, true},
+                    EqualizerCase{"BandUp", 9, 0.0f, Qt::Key_Up, 0.25f, true},
+                    EqualizerCase{"BandOntoBottom", 0, -15.75f, Qt::Key_Down, -16.0f, true},
+                    EqualizerCase{"BandPastBottom", 0, -15.9f, Qt::Key_Down, -16.0f, false},
+                    EqualizerCase{"PreampAtZeroDown", 10, 0.0f, Qt::Key_Down, 0.0f, false},
+                    EqualizerCase{"PreampNegativeDown", 10, -5.0f, Qt::Key_Down, 0.0f, false},
+                    EqualizerCase{"PreampNegativeUp", 10, -5.0f, Qt::Key_Up, -4.75f, true},
+                    EqualizerCase{"PreampOntoZero", 10, 0.25f, Qt::Key_Down, 0.0f, true},
+                    EqualizerCase{"PreampPastTop", 10, 15.9f, Qt::Key_Up, 16.0f, false}),
+    caseName);
+
+// --- Screens, quitting and hiding ---------------------------------------------------
+
+TEST_F(WindowTest, F1OpensSettingsOnlyFromThePlayerScreen)
+{
+    set_pos = 1;
+    press(Qt::Key_F1);
+    EXPECT_EQ(window->screen, SettingsScreen);
+    EXPECT_EQ(set_pos, 1);
+
+    press(Qt::Key_F1);
+    EXPECT_EQ(window->screen, SettingsScreen);
+    window->screen = EqualizerScreen;
+    press(Qt::Key_F1);
+    EXPECT_EQ(window->screen, EqualizerScreen);
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(WindowTest, KeysOfThePlayerScreenDoNothingElsewhere)
+{
+    for (int screen : {SettingsScreen, EqualizerScreen}) {
+        window->screen = screen;
+        for (int key : {Qt::Key_NumberSign, Qt::Key_Asterisk, Qt::Key_0, Qt::Key_PageUp,
+                        Qt::Key_PageDown, Qt::Key_F26, Qt::Key_F28, Qt::Key_F29, Qt::Key_A}) {
+            press(key);
+            release(key);
+        }
+        EXPECT_EQ(window->screen, screen);
+    }
+    EXPECT_TRUE(commands().empty());
+    EXPECT_EQ(volume, 50);
+    EXPECT_FALSE(mute || shuffle || repeat);
+}
+
+// Whether a key pressed inside the running event loop asks the application to quit.
+// Quitting delivers a Quit event to the application at once; without one the loop
+// is left by hand.
+static bool keyQuits(const std::function<void()> &pressKey)
+{
+    struct QuitWatch : QObject
+    {
+        bool seen = false;
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            if (object == qApp && event->type() == QEvent::Quit)
+                seen = true;
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    QTimer::singleShot(0, [&] {
+        pressKey();
+        if (!watch.seen)
+            QCoreApplication::exit(1);
+    });
+    QApplication::exec();
+    qApp->removeEventFilter(&watch);
+    return watch.seen;
+}
+
+TEST_F(WindowTest, F2OnThePlayerScreenStopsTheTimerAndQuits)
+{
+    window->refreshTimer->start(50);
+    EXPECT_TRUE(keyQuits([this] {
+        press(Qt::Key_F2);
+        EXPECT_FALSE(window->refreshTimer->isActive());
+    }));
+    EXPECT_EQ(window->screen, PlayerScreen);
+}
+
+TEST_F(WindowTest, F2ElsewhereReturnsToThePlayerScreenWithoutQuitting)
+{
+    for (int screen : {SettingsScreen, EqualizerScreen}) {
+        window->screen = screen;
+        EXPECT_FALSE(keyQuits([this] { press(Qt::Key_F2); })) << "screen " << screen;
+        EXPECT_EQ(window->screen, PlayerScreen);
+    }
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(WindowTest, F3HidesTheWindowOnEveryScreen)
+{
+    for (int screen : {PlayerScreen, SettingsScreen, EqualizerScreen}) {
+        window->show();
+        window->screen = screen;
+        press(Qt::Key_F3);
+        EXPECT_TRUE(window->isHidden()) << "screen " << screen;
+        EXPECT_EQ(window->screen, screen);
+    }
+    EXPECT_TRUE(commands().empty());
+}
+
+// --- Without focus, and focus itself ------------------------------------------------
+
+TEST_F(WindowTest, NothingHappensWithoutFocus)
+{
+    // Shown and then without focus, as after losing it.
+    window->show();
+    QCoreApplication::processEvents();
+    window->screen = NoScreen;
+    window->refreshTimer->stop();
+    player.clearRequests();
+    player.update([](FakePlayer::State &s) { s.playing = true; });
+    const int keys[] = {Qt::Key_NumberSign, Qt::Key_Asterisk, Qt::Key_0,     Qt::Key_Return,
+                        Qt::Key_Left,       Qt::Key_Up,       Qt::Key_Right, Qt::Key_Down,
+                        Qt::Key_PageUp,     Qt::Key_PageDown, Qt::Key_F1,    Qt::Key_F2,
+                        Qt::Key_F3,         Qt::Key_F26,      Qt::Key_F28,   Qt::Key_F29};
+    for (int key : keys) {
+        press(key);
+        press(key);
+        press(key);
+        release(key);
+    }
+
+    EXPECT_TRUE(commands().empty());
+    EXPECT_EQ(window->screen, NoScreen);
+    EXPECT_FALSE(window->isHidden());
+    EXPECT_EQ(volume, 50);
+    EXPECT_EQ(vl, 50);
+    EXPECT_FALSE(mute || shuffle || repeat || window->pausedFlag || window->stoppedFlag);
+    EXPECT_EQ(rw + fw + set_pos + eq_band + window->seekDirection, 0);
+}
+
+TEST_F(WindowTest, FocusShowsThePlayerScreenAndDrivesTheTimer)
+{
+    window->screen = EqualizerScreen;
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(window.get(), &in);
+    EXPECT_EQ(window->screen, PlayerScreen);
+    EXPECT_TRUE(window->refreshTimer->isActive());
+    EXPECT_EQ(window->refreshTimer->interval(), 50);
+    EXPECT_FALSE(window->refreshTimer->isSingleShot());
+
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(window.get(), &out);
+    EXPECT_EQ(window->screen, NoScreen);
+    EXPECT_FALSE(window->refreshTimer->isActive());
+}
