@@ -115,29 +115,41 @@ QStringList listFolder(const QString &folder, Listing listing)
     return names;
 }
 
-// One playlist file, written to a temporary file and renamed into place on commit,
-// so that a failed write leaves the previous list whole. The text is kept in memory
-// and written unbuffered in one go: a buffered QSaveFile commits even when its final
-// flush could write only part of the text (a full card), leaving a cut list.
+// One playlist file. Its text is gathered in memory; on commit a list whose file
+// already holds exactly that text is left alone (a card rarely changes between two
+// starts, and rewriting a thousand lists costs far more than reading them), any
+// other is written to a temporary file and renamed into place, so that a failed
+// write leaves the previous list whole. The temporary file is written unbuffered in
+// one go: a buffered QSaveFile commits even when its final flush could write only
+// part of the text (a full card), leaving a cut list.
 class Playlist
 {
 public:
-    explicit Playlist(const QString &path) : m_file(path) {}
+    explicit Playlist(const QString &path) : m_path(path) {}
 
-    void open() { m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
     void addLine(const QString &path) { m_text += QFile::encodeName(path) + '\n'; }
     void commit()
     {
-        if (!m_file.isOpen())
+        if (holdsText())
             return;
-        if (m_file.write(m_text) == m_text.size())
-            m_file.commit();
+        QSaveFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        if (file.write(m_text) == m_text.size())
+            file.commit();
         else
-            m_file.cancelWriting();
+            file.cancelWriting();
     }
 
 private:
-    QSaveFile m_file;
+    bool holdsText() const
+    {
+        QFile existing(m_path);
+        return existing.open(QIODevice::ReadOnly) && existing.size() == m_text.size() &&
+               existing.readAll() == m_text;
+    }
+
+    QString m_path;
     QByteArray m_text;
 };
 
@@ -157,9 +169,8 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
     work.allTracks = listFolder(root, Listing::Tracks);
     work.allTracks.sort(Qt::CaseSensitive);
 
-    // The loose-tracks list is opened first and put in place last.
+    // The loose-tracks list is gathered first and put in place last.
     Playlist looseTracks(listDir + UTF("Неназначенные треки.m3u"));
-    looseTracks.open();
     for (const QString &track : std::as_const(work.allTracks))
         looseTracks.addLine(linePrefix + track);
 
@@ -168,7 +179,6 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
     for (const QString &folder : std::as_const(work.musicFolders)) {
         work.folderTracks = listFolder(linePrefix + folder, Listing::Tracks);
         Playlist folderList(listDir + folder + QStringLiteral(".m3u"));
-        folderList.open();
         for (const QString &track : std::as_const(work.folderTracks)) {
             const QString relative = folder + QLatin1Char('/') + track;
             work.allTracks.append(relative);
@@ -179,7 +189,6 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
 
     work.allTracks.sort(Qt::CaseSensitive);
     Playlist everyTrack(listDir + UTF("Все треки.m3u"));
-    everyTrack.open();
     for (const QString &track : std::as_const(work.allTracks))
         everyTrack.addLine(linePrefix + track);
     everyTrack.commit();

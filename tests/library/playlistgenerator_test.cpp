@@ -116,34 +116,60 @@ TEST_F(MusicCard, MainExampleGivesTheFourListsByteForByte)
     EXPECT_EQ(work.allTracks, QStringList({"B.mp3", "Rock/B.mp3", "Rock/a.wav", "a.ogg"}));
 }
 
+// The names that lists take their place under while `run` runs, in order: each list
+// appears under its final name either by being linked there or by a rename.
+QStringList placedLists(const QString &lists, const std::function<void()> &run)
+{
+    QStringList placed;
+    const int watch = inotify_init1(IN_NONBLOCK);
+    if (watch < 0 ||
+        inotify_add_watch(watch, QFile::encodeName(lists).constData(), IN_CREATE | IN_MOVED_TO) < 0)
+        return {"(no inotify)"};
+    run();
+    alignas(inotify_event) char buffer[16384];
+    ssize_t size;
+    while ((size = read(watch, buffer, sizeof buffer)) > 0) {
+        for (char *at = buffer; at < buffer + size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            const QString name = QFile::decodeName(event->name);
+            if (event->len && name.endsWith(QLatin1String(".m3u")))
+                placed << name;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    return placed;
+}
+
 TEST_F(MusicCard, ListsTakeTheirPlaceInWritingOrderWithTheLooseTracksListLast)
 {
     addMainExample();
-    // Once with no lists yet, once replacing them: each list appears under its final
-    // name either by being linked there or by a rename.
-    for (int run = 0; run < 2; ++run) {
-        const int watch = inotify_init1(IN_NONBLOCK);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(
-            inotify_add_watch(watch, QFile::encodeName(lists).constData(), IN_CREATE | IN_MOVED_TO),
-            0);
-        generate();
-        QStringList placed;
-        alignas(inotify_event) char buffer[16384];
-        ssize_t size;
-        while ((size = read(watch, buffer, sizeof buffer)) > 0) {
-            for (char *at = buffer; at < buffer + size;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(at);
-                const QString name = QFile::decodeName(event->name);
-                if (event->len && name.endsWith(QLatin1String(".m3u")))
-                    placed << name;
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
-        close(watch);
-        EXPECT_EQ(placed, QStringList({"jazz.m3u", "Rock.m3u", allTracksList, looseTracksList}))
-            << "run " << run;
-    }
+    EXPECT_EQ(placedLists(lists, [&] { generate(); }),
+              QStringList({"jazz.m3u", "Rock.m3u", allTracksList, looseTracksList}));
+
+    // Replacing lists keeps the order; a list whose text is unchanged is left alone.
+    add("c.mp3");
+    add("Rock/d.mp3");
+    EXPECT_EQ(placedLists(lists, [&] { generate(); }),
+              QStringList({"Rock.m3u", allTracksList, looseTracksList}));
+    EXPECT_EQ(list("Rock.m3u"), lines({"Rock/a.wav", "Rock/B.mp3", "Rock/d.mp3"}));
+    EXPECT_EQ(list(looseTracksList), lines({"B.mp3", "a.ogg", "c.mp3"}));
+}
+
+TEST_F(MusicCard, ListsChangedByHandAreWrittenAgain)
+{
+    addMainExample();
+    generate();
+    // Same size, other text: only a full comparison tells it from the right list.
+    QFile edited(lists + "/Rock.m3u");
+    const QByteArray right = list("Rock.m3u");
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write(QByteArray(right.size(), 'x'));
+    edited.close();
+    QFile::remove(lists + "/jazz.m3u");
+    generate();
+    EXPECT_EQ(list("Rock.m3u"), right);
+    EXPECT_EQ(list("jazz.m3u"), QByteArray());
 }
 
 TEST_F(MusicCard, FoldersNamedLikeTheFixedListsLoseToThem)
