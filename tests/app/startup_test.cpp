@@ -1,0 +1,194 @@
+// Tovel as a whole process: its start-up conversation with the player, the second
+// launch, a player that never answers, and stopping it by signal.
+#include "fakeplayer.h"
+#include "packet.h"
+#include "qcopchannel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+QString processDir;
+int testNumber = 0;
+
+// Generous: every start has its fixed 2 s wait for the player.
+const int startupLimitMs = 20000;
+
+bool waitFor(const std::function<bool()> &done, int limitMs = startupLimitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class TovelProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = processDir + QString("/test%1").arg(++testNumber);
+        work = dir + "/work";
+        for (const QString &sub : {"/work/.xmms/Playlist", "/music"})
+            ASSERT_TRUE(QDir().mkpath(dir + sub));
+        log = dir + "/xmms.log";
+        QFile music(dir + "/music/a.mp3");
+        ASSERT_TRUE(music.open(QIODevice::WriteOnly));
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *p : {&first, &second})
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+    }
+
+    QProcessEnvironment environment(bool withFakePlayer) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString fake = QString::fromStdString(FakePlayer::fakeXmmsDir());
+        env.insert("PATH", (withFakePlayer ? fake + ":" : QString()) + "/usr/bin:/bin");
+        env.insert("HOME", dir + "/elsewhere");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("FAKE_XMMS_LOG", log);
+        env.insert("FAKE_XMMS_IDLE_EXIT", "20");
+        env.insert("TOVEL_MUSIC_DIR", dir + "/music");
+        return env;
+    }
+
+    void start(QProcess &process, bool withFakePlayer = true)
+    {
+        process.setProcessEnvironment(environment(withFakePlayer));
+        process.setWorkingDirectory(work);
+        process.start(TOVEL_BINARY, QStringList());
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    QStringList logLines() const
+    {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // Requests after the start-up probe (is_running), one "CODE[ HEX]" each.
+    QStringList requestsAfterProbe() const
+    {
+        const QStringList lines = logLines();
+        const int probe = lines.indexOf(QString::number(XMMS_CMD_IS_RUNNING));
+        return probe < 0 ? QStringList() : lines.mid(probe + 1);
+    }
+
+    bool synchronised() const
+    {
+        return requestsAfterProbe().contains(QString::number(XMMS_CMD_GET_INFO));
+    }
+
+    QString dir, work, log;
+    QProcess first, second;
+};
+
+TEST_F(TovelProcess, StartsThePlayerSynchronisesAndQuitsItOnSigterm)
+{
+    start(first);
+    ASSERT_TRUE(waitFor([&] { return synchronised(); })) << logLines().join(" | ").toStdString();
+
+    const QStringList expected = {"14 3200000032000000", "2", "13", "9", "41", "42", "20"};
+    EXPECT_EQ(requestsAfterProbe().mid(0, expected.size()), expected);
+    EXPECT_EQ(logLines().value(0), "HOME=./");
+    EXPECT_EQ(logLines().value(1), "CWD=" + QDir(work).canonicalPath());
+    // The playlists were written before the player started.
+    EXPECT_TRUE(QFile::exists(work + QString::fromUtf8("/.xmms/Playlist/Все треки.m3u")));
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(startupLimitMs));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return logLines().endsWith(QString::number(XMMS_CMD_QUIT)); }))
+        << logLines().join(" | ").toStdString();
+}
+
+TEST_F(TovelProcess, SecondLaunchAsksTheFirstToShowAndEnds)
+{
+    start(first);
+    ASSERT_TRUE(waitFor([&] { return synchronised(); }));
+    ASSERT_TRUE(QCopChannel::isRegistered("Tovel")); // by the first instance alone
+
+    QCopChannel listener("Tovel");
+    QByteArrayList heard;
+    QObject::connect(&listener, &QCopChannel::received,
+                     [&](const QByteArray &message, const QByteArray &) { heard << message; });
+    QDir playlists(work + "/.xmms/Playlist");
+    for (const QString &name : playlists.entryList(QDir::Files))
+        ASSERT_TRUE(playlists.remove(name));
+
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(startupLimitMs));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return heard.contains("show"); }, 5000));
+    EXPECT_TRUE(playlists.entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(logLines().filter(QRegularExpression("^HOME=")).size(), 1); // one player only
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(startupLimitMs));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST_F(TovelProcess, NoPlayerEndsWithStatus255)
+{
+    start(first, false);
+    ASSERT_TRUE(first.waitForFinished(startupLimitMs));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 255);
+    EXPECT_TRUE(first.readAllStandardError().contains("xmms is not running!"));
+    // The playlists stay.
+    EXPECT_TRUE(QFile::exists(work + QString::fromUtf8("/.xmms/Playlist/Все треки.m3u")));
+}
+
+} // namespace
+
+// A private temporary and runtime directory for this process and the Tovel it
+// starts, set before Qt or GLib read the environment.
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const char *outer = getenv("TMPDIR");
+    std::string dir = std::string(outer && *outer ? outer : "/tmp") + "/tovel-app-XXXXXX";
+    if (!mkdtemp(dir.data()))
+        return 1;
+    processDir = QString::fromLocal8Bit(dir.c_str());
+    QDir().mkpath(processDir + "/tmp");
+    QDir().mkpath(processDir + "/run");
+    QFile::setPermissions(processDir + "/run",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+
+    int result;
+    {
+        QCoreApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    QDir(processDir).removeRecursively();
+    return result;
+}
