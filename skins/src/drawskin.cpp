@@ -85,9 +85,9 @@ struct ColorEntry
     QColor color;
 };
 const ColorEntry colors[] = {
-    {"NameFontColor", QColor(238, 242, 246)},      {"VolumeFontColor", QColor(200, 210, 222)},
-    {"DetailsFontColor", QColor(150, 166, 184)},   {"CurrentTimeFontColor", accentLight},
-    {"TrackTimeFontColor", QColor(150, 166, 184)},
+    {"NameFontColor", QColor(238, 242, 246)},      {"VolumeFontColor", QColor(205, 214, 226)},
+    {"DetailsFontColor", QColor(178, 192, 208)},   {"CurrentTimeFontColor", accentLight},
+    {"TrackTimeFontColor", QColor(178, 192, 208)},
 };
 
 int at(const char *key)
