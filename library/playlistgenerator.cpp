@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <vector>
 
@@ -125,9 +127,21 @@ QStringList listFolder(const QString &folder, Listing listing)
 class Playlist
 {
 public:
-    explicit Playlist(const QString &path) : m_path(path) {}
+    Playlist(const QString &path, const QString &linePrefix)
+        : m_path(path), m_prefix(QFile::encodeName(linePrefix))
+    {
+    }
 
-    void addLine(const QString &path) { m_text += QFile::encodeName(path) + '\n'; }
+    // Adds the line prefix, `track` in UTF-8 and a line feed.
+    void addLine(QStringView track)
+    {
+        m_text += m_prefix;
+        const qsizetype used = m_text.size();
+        m_text.resize(used + track.size() * 3 + 1);
+        char *end = m_utf8.appendToBuffer(m_text.data() + used, track);
+        *end++ = '\n';
+        m_text.truncate(end - m_text.constData());
+    }
     void commit()
     {
         if (holdsText())
@@ -150,8 +164,32 @@ private:
     }
 
     QString m_path;
+    QByteArray m_prefix;
     QByteArray m_text;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
+
+// All tracks in plain code-unit order. The paths are distinct, so the order is the
+// same whatever the sort; sorting each folder's tracks and the folders (each
+// followed by its "/", which ends every comparison between two folders' paths)
+// and merging the result with the loose tracks is much cheaper than sorting
+// every full path.
+QStringList allTracksInOrder(const QStringList &looseTracks,
+                             std::vector<std::pair<QString, QStringList>> folders)
+{
+    std::sort(folders.begin(), folders.end());
+    QStringList inFolders;
+    for (auto &[folderKey, tracks] : folders) {
+        tracks.sort(Qt::CaseSensitive);
+        for (const QString &track : std::as_const(tracks))
+            inFolders.append(folderKey + track);
+    }
+    QStringList all;
+    all.reserve(looseTracks.size() + inFolders.size());
+    std::merge(looseTracks.cbegin(), looseTracks.cend(), inFolders.cbegin(), inFolders.cend(),
+               std::back_inserter(all));
+    return all;
+}
 
 } // namespace
 
@@ -170,27 +208,27 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
     work.allTracks.sort(Qt::CaseSensitive);
 
     // The loose-tracks list is gathered first and put in place last.
-    Playlist looseTracks(listDir + UTF("Неназначенные треки.m3u"));
+    Playlist looseTracks(listDir + UTF("Неназначенные треки.m3u"), linePrefix);
     for (const QString &track : std::as_const(work.allTracks))
-        looseTracks.addLine(linePrefix + track);
+        looseTracks.addLine(track);
 
     work.musicFolders = listFolder(root, Listing::Folders);
     work.folderTracks.clear();
+    std::vector<std::pair<QString, QStringList>> folders;
     for (const QString &folder : std::as_const(work.musicFolders)) {
+        const QString folderPrefix = folder + QLatin1Char('/');
         work.folderTracks = listFolder(linePrefix + folder, Listing::Tracks);
-        Playlist folderList(listDir + folder + QStringLiteral(".m3u"));
-        for (const QString &track : std::as_const(work.folderTracks)) {
-            const QString relative = folder + QLatin1Char('/') + track;
-            work.allTracks.append(relative);
-            folderList.addLine(linePrefix + relative);
-        }
+        Playlist folderList(listDir + folder + QStringLiteral(".m3u"), linePrefix + folderPrefix);
+        for (const QString &track : std::as_const(work.folderTracks))
+            folderList.addLine(track);
         folderList.commit();
+        folders.emplace_back(folderPrefix, work.folderTracks);
     }
 
-    work.allTracks.sort(Qt::CaseSensitive);
-    Playlist everyTrack(listDir + UTF("Все треки.m3u"));
+    work.allTracks = allTracksInOrder(work.allTracks, std::move(folders));
+    Playlist everyTrack(listDir + UTF("Все треки.m3u"), linePrefix);
     for (const QString &track : std::as_const(work.allTracks))
-        everyTrack.addLine(linePrefix + track);
+        everyTrack.addLine(track);
     everyTrack.commit();
 
     looseTracks.commit();

@@ -359,6 +359,11 @@ TEST_F(MusicCard, ListingOrderIsThatOfQDir)
         add(QString::fromUtf8(name));
         add(QStringLiteral("Mixed/") + QString::fromUtf8(name));
     }
+    // Folder names that are prefixes of others, next to loose tracks that sort
+    // between them.
+    for (const char *name : {"Ab/t.mp3", "Ab c/t.mp3", "Ab0/t.mp3", "Ab.mp3", "Ab!.mp3", "Ab~.mp3",
+                             "Ab/~.mp3", "Ab c/!.mp3"})
+        add(QString::fromLatin1(name));
     generate();
 
     const QStringList patterns = QString("*.mp3 *.ogg *.wav *.wma *.aac").split(' ');
@@ -372,17 +377,15 @@ TEST_F(MusicCard, ListingOrderIsThatOfQDir)
     foldersByQDir.removeAll("..");
     EXPECT_EQ(work.musicFolders, foldersByQDir);
 
-    QStringList looseByQDir =
-        QDir(root).entryList(patterns, QDir::Filters(7), QDir::SortFlags(0x10));
-    for (const QString &folder : {QStringLiteral("Dir.ogg"), QStringLiteral("dir.OGG")}) {
+    // All tracks in code-unit order, "/" between folder and track included.
+    QStringList allByQDir = QDir(root).entryList(patterns, QDir::Filters(7), QDir::SortFlags(0x10));
+    for (const QString &folder : std::as_const(foldersByQDir)) {
         for (const QString &track :
              QDir(root + '/' + folder).entryList(patterns, QDir::Filters(7), QDir::SortFlags(0x10)))
-            looseByQDir << folder + '/' + track;
+            allByQDir << folder + '/' + track;
     }
-    for (const QString &track : byQDir)
-        looseByQDir << "Mixed/" + track;
-    looseByQDir.sort(Qt::CaseSensitive);
-    EXPECT_EQ(work.allTracks, looseByQDir);
+    allByQDir.sort(Qt::CaseSensitive);
+    EXPECT_EQ(work.allTracks, allByQDir);
 }
 
 TEST(MusicRoot, ComesFromTheEnvironmentWhenSetAndNotEmpty)
