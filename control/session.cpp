@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -28,27 +29,6 @@ Transfer failed(int fd)
     return Transfer::Ended;
 }
 
-// Reads until `length` bytes have arrived, the stream ends or the peer stalls; bytes
-// that never arrive are left as they were.
-Transfer readFully(int fd, void *buffer, size_t length)
-{
-    char *at = static_cast<char *>(buffer);
-    while (length > 0) {
-        ssize_t n = recv(fd, at, length, 0);
-        if (n > 0) {
-            at += n;
-            length -= size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n == 0) {
-            return Transfer::Ended;
-        } else {
-            return failed(fd);
-        }
-    }
-    return Transfer::Complete;
-}
-
 // MSG_NOSIGNAL: a player that has already closed its end must not raise SIGPIPE,
 // which would end the whole program.
 void writeFully(int fd, const void *buffer, size_t length)
@@ -68,13 +48,62 @@ void writeFully(int fd, const void *buffer, size_t length)
     }
 }
 
-// Reads one packet; sets *timedOut when the peer stalled.
-void *readPacket(int fd, ServerPktHeader *header, bool *timedOut)
+// Reads the replies of one conversation. On a connection of our own it reads ahead:
+// the connection carries nothing else and is closed afterwards, so the packets that
+// usually arrive together cost one system call. On a caller's descriptor it takes
+// exactly what it is asked for. Reads are completed across partial transfers; bytes
+// that never arrive (end of stream, a stalled peer) are left as they were.
+class ReplyReader
 {
-    Transfer got = readFully(fd, header, sizeof *header);
-    if (got == Transfer::TimedOut)
-        *timedOut = true;
-    if (got != Transfer::Complete)
+public:
+    ReplyReader(int fd, bool readAhead) : fd_(fd), readAhead_(readAhead) {}
+
+    Transfer read(void *destination, size_t length)
+    {
+        char *at = static_cast<char *>(destination);
+        while (length > 0) {
+            if (begin_ < end_) {
+                size_t n = std::min(length, end_ - begin_);
+                std::memcpy(at, buffer_ + begin_, n);
+                begin_ += n;
+                at += n;
+                length -= n;
+                continue;
+            }
+            const bool direct = !readAhead_ || length >= sizeof buffer_;
+            ssize_t n = recv(fd_, direct ? at : buffer_, direct ? length : sizeof buffer_, 0);
+            if (n > 0 && direct) {
+                at += n;
+                length -= size_t(n);
+            } else if (n > 0) {
+                begin_ = 0;
+                end_ = size_t(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n == 0) {
+                return Transfer::Ended;
+            } else {
+                Transfer result = failed(fd_);
+                timedOut_ = timedOut_ || result == Transfer::TimedOut;
+                return result;
+            }
+        }
+        return Transfer::Complete;
+    }
+
+    bool timedOut() const { return timedOut_; }
+
+private:
+    int fd_;
+    bool readAhead_;
+    bool timedOut_ = false;
+    char buffer_[256];
+    size_t begin_ = 0, end_ = 0;
+};
+
+void *readPacket(ReplyReader &reader, ServerPktHeader *header)
+{
+    if (reader.read(header, sizeof *header) != Transfer::Complete)
         return nullptr;
     // An absurd length is no reply of this protocol: never allocate it, and read no
     // further data, so that what follows is taken as the acknowledgement.
@@ -83,18 +112,16 @@ void *readPacket(int fd, ServerPktHeader *header, bool *timedOut)
     // One zero byte beyond the data, so that a string reply that lacks its own
     // terminator still ends inside the buffer.
     void *data = g_malloc0(header->data_length + 1);
-    if (readFully(fd, data, header->data_length) == Transfer::TimedOut)
-        *timedOut = true;
+    reader.read(data, header->data_length);
     return data;
 }
 
 // False when the player stalled instead of acknowledging.
-bool readAck(int fd)
+bool readAck(ReplyReader &reader)
 {
     ServerPktHeader header;
-    bool timedOut = false;
-    g_free(readPacket(fd, &header, &timedOut));
-    return !timedOut;
+    g_free(readPacket(reader, &header));
+    return !reader.timedOut();
 }
 
 } // namespace
@@ -113,11 +140,11 @@ int xmms_connect_to_session(int session)
     // would, then the ids are put back. Their results are of no consequence here.
     uid_t real = getuid();
     uid_t effective = geteuid();
-    if (setuid(effective) != 0) {
+    if (real != effective && setuid(effective) != 0) {
     }
     gchar *path =
         g_strdup_printf(XMMS_SOCKET_PATH_FORMAT, g_get_tmp_dir(), g_get_user_name(), session);
-    if (setreuid(real, effective) != 0) {
+    if (real != effective && setreuid(real, effective) != 0) {
     }
 
     // A path cut to fit could name some other socket: refuse it instead.
@@ -147,7 +174,7 @@ int xmms_connect_to_session(int session)
     ucred peer;
     socklen_t peerSize = sizeof peer;
     if (connected != 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 ||
-        peer.uid != geteuid()) {
+        peer.uid != effective) {
         close(fd);
         return -1;
     }
@@ -161,8 +188,9 @@ void *remote_get_reply(int session, unsigned int command, const void *payload, u
     if (fd < 0)
         return nullptr;
     remote_send_packet(fd, command, payload, length);
-    void *data = remote_read_packet(fd, header);
-    remote_read_ack(fd);
+    ReplyReader reader(fd, true);
+    void *data = readPacket(reader, header);
+    readAck(reader);
     close(fd);
     return data;
 }
@@ -185,7 +213,8 @@ void remote_send_data(int session, unsigned int command, const void *payload, un
     if (fd < 0)
         return;
     remote_send_packet(fd, command, payload, length);
-    remote_read_ack(fd);
+    ReplyReader reader(fd, true);
+    readAck(reader);
     close(fd);
 }
 
@@ -202,13 +231,14 @@ void remote_send_packet(int fd, unsigned int command, const void *data, unsigned
 
 void *remote_read_packet(int fd, ServerPktHeader *header)
 {
-    bool timedOut = false;
-    return readPacket(fd, header, &timedOut);
+    ReplyReader reader(fd, false);
+    return readPacket(reader, header);
 }
 
 void remote_read_ack(int fd)
 {
-    readAck(fd);
+    ReplyReader reader(fd, false);
+    readAck(reader);
 }
 
 int remote_cmd(int session, unsigned int command)
@@ -218,7 +248,8 @@ int remote_cmd(int session, unsigned int command)
         return 0;
     remote_send_packet(fd, command, nullptr, 0);
     // A player that stalls counts as not reached; one that closes still answered.
-    bool answered = readAck(fd);
+    ReplyReader reader(fd, true);
+    bool answered = readAck(reader);
     close(fd);
     return answered ? 1 : 0;
 }
