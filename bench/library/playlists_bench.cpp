@@ -62,8 +62,14 @@ double timeFind(const QString &root, const QString &out)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double timeGenerator(const QString &root, const QString &lists)
+// With `fresh`, the lists of the previous run are removed first (not timed), so that
+// every list is written anew rather than found unchanged.
+double timeGenerator(const QString &root, const QString &lists, bool fresh)
 {
+    if (fresh) {
+        QDir(lists).removeRecursively();
+        QDir().mkpath(lists);
+    }
     PlaylistWork work;
     QElapsedTimer timer;
     timer.start();
@@ -87,19 +93,21 @@ int main(int argc, char **argv)
         }
         const QString findOut = base.filePath(QStringLiteral("find.m3u"));
         timeFind(root, findOut); // warm the caches for both
-        timeGenerator(root, lists);
+        timeGenerator(root, lists, false);
 
-        std::vector<double> baseline, generator;
+        std::vector<double> baseline, generator, freshGenerator;
         for (int i = 0; i < repetitions; ++i) {
             baseline.push_back(timeFind(root, findOut));
-            generator.push_back(timeGenerator(root, lists));
+            generator.push_back(timeGenerator(root, lists, false));
+            freshGenerator.push_back(timeGenerator(root, lists, true));
         }
-        const double b = medianOf(baseline), g = medianOf(generator);
-        std::printf("%6d files: find|sort %8.2f ms, generator %8.2f ms, ratio %.2f", files, b, g,
-                    g / b);
+        const double b = medianOf(baseline), g = medianOf(generator), f = medianOf(freshGenerator);
+        std::printf("%6d files in %d folders: find|sort %.1f ms; generator with the lists "
+                    "unchanged %.1f ms, ratio %.2f; with every list new %.1f ms, ratio %.2f",
+                    files, files / filesPerFolder - 1, b, g, g / b, f, f / b);
         const double perFile = g / files;
         if (previousPerFile > 0)
-            std::printf(", generator cost per file x%.2f against the smaller tree",
+            std::printf("; cost per file (lists unchanged) x%.2f against the smaller tree",
                         perFile / previousPerFile);
         std::printf("\n");
         previousPerFile = perFile;
