@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
+#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
 
