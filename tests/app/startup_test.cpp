@@ -45,7 +45,7 @@ protected:
     {
         dir = processDir + QString("/test%1").arg(++testNumber);
         work = dir + "/work";
-        for (const QString &sub : {"/work/.xmms/Playlist", "/music"})
+        for (const char *sub : {"/work/.xmms/Playlist", "/music"})
             ASSERT_TRUE(QDir().mkpath(dir + sub));
         log = dir + "/xmms.log";
         QFile music(dir + "/music/a.mp3");
