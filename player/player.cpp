@@ -414,8 +414,10 @@ StreamInfo Player::streamInfo()
         }
         gst_object_unref(pad);
     }
+    // The file's own header knows its bit rate best; a stream's comes from its tags.
     GstTagList *tags = nullptr;
-    g_signal_emit_by_name(playbin, "get-audio-tags", 0, &tags);
+    if (info.bitrate <= 0)
+        g_signal_emit_by_name(playbin, "get-audio-tags", 0, &tags);
     if (tags) {
         guint bitrate = 0;
         if ((gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate) ||

@@ -1,0 +1,135 @@
+// Channel volumes, the balance the daemon derives from them, and the equalizer.
+#include "fixture.h"
+
+#include "packet.h"
+
+#include <array>
+#include <cmath>
+#include <unistd.h>
+
+namespace {
+
+class Sound : public PlayerTest
+{
+protected:
+    void SetUp() override { startWith({tracks().wav}); }
+
+    std::pair<int, int> volume()
+    {
+        int left = -1, right = -1;
+        xmms_remote_get_volume(s, &left, &right);
+        return {left, right};
+    }
+};
+
+TEST_F(Sound, ChannelVolumesAreKeptApartAndLimited)
+{
+    xmms_remote_set_volume(s, 50, 50);
+    EXPECT_EQ(volume(), std::make_pair(50, 50));
+    xmms_remote_set_volume(s, 0, 100);
+    EXPECT_EQ(volume(), std::make_pair(0, 100));
+
+    // The client limits what it sends; the daemon does not rely on that.
+    int fd = xmms_connect_to_session(s);
+    ASSERT_GE(fd, 0);
+    int32_t raw[2] = {-5, 150};
+    remote_send_packet(fd, XMMS_CMD_SET_VOLUME, raw, sizeof raw);
+    remote_read_ack(fd);
+    close(fd);
+    EXPECT_EQ(volume(), std::make_pair(0, 100));
+}
+
+TEST_F(Sound, BalanceIsTheInverseOfTheClientsSplit)
+{
+    struct Case
+    {
+        int left, right, balance;
+    } cases[] = {{50, 50, 0},    {0, 0, 0},   {80, 60, -25}, {16, 33, 51},
+                 {100, 0, -100}, {0, 7, 100}, {99, 98, -1},  {33, 100, 67}};
+    for (const Case &c : cases) {
+        xmms_remote_set_volume(s, c.left, c.right);
+        EXPECT_EQ(xmms_remote_get_balance(s), c.balance) << c.left << "/" << c.right;
+        // Setting the main volume again keeps both channels.
+        xmms_remote_set_main_volume(s, std::max(c.left, c.right));
+        EXPECT_EQ(volume(), std::make_pair(c.left, c.right)) << c.left << "/" << c.right;
+    }
+    for (int balance : {-100, -37, -1, 0, 1, 25, 100}) {
+        xmms_remote_set_volume(s, 100, 100);
+        xmms_remote_set_balance(s, balance);
+        EXPECT_EQ(xmms_remote_get_balance(s), balance);
+    }
+}
+
+TEST_F(Sound, EqualizerValuesRoundTrip)
+{
+    EXPECT_EQ(xmms_remote_is_eq_active(s), 0);
+    for (int band = 0; band < 10; ++band)
+        xmms_remote_set_eq_band(s, band, -16.0f + 3.25f * band);
+    xmms_remote_set_eq_preamp(s, 7.75f);
+    for (int band = 0; band < 10; ++band)
+        EXPECT_EQ(xmms_remote_get_eq_band(s, band), -16.0f + 3.25f * band) << band;
+    EXPECT_EQ(xmms_remote_get_eq_preamp(s), 7.75f);
+
+    float preamp = 0;
+    float *bands = nullptr;
+    xmms_remote_get_eq(s, &preamp, &bands);
+    ASSERT_NE(bands, nullptr);
+    EXPECT_EQ(preamp, 7.75f);
+    EXPECT_EQ(bands[9], -16.0f + 3.25f * 9);
+    g_free(bands);
+
+    std::array<float, 10> flat{};
+    flat[2] = 1.5f;
+    xmms_remote_set_eq(s, -2.0f, flat.data());
+    EXPECT_EQ(xmms_remote_get_eq_preamp(s), -2.0f);
+    EXPECT_EQ(xmms_remote_get_eq_band(s, 2), 1.5f);
+    EXPECT_EQ(xmms_remote_get_eq_band(s, 3), 0.0f);
+
+    // Indices outside the ten bands are no band: ignored, and read as 0.
+    xmms_remote_set_eq_band(s, 10, 9.0f);
+    xmms_remote_set_eq_band(s, -1, 9.0f);
+    EXPECT_EQ(xmms_remote_get_eq_band(s, 10), 0.0f);
+    EXPECT_EQ(xmms_remote_get_eq_band(s, 0), 0.0f);
+    xmms_remote_set_eq_band(s, 0, NAN);
+    EXPECT_EQ(xmms_remote_get_eq_band(s, 0), 0.0f);
+
+    xmms_remote_toggle_eq_active(s);
+    EXPECT_EQ(xmms_remote_is_eq_active(s), 1);
+    xmms_remote_toggle_eq_active(s);
+    EXPECT_EQ(xmms_remote_is_eq_active(s), 0);
+}
+
+TEST_F(Sound, SoundSettingsChangeWhilePlaying)
+{
+    xmms_remote_play(s);
+    xmms_remote_toggle_eq_active(s);
+    xmms_remote_set_eq_band(s, 0, 12.0f);
+    xmms_remote_set_eq_preamp(s, 16.0f);
+    xmms_remote_set_volume(s, 30, 90);
+    EXPECT_TRUE(progressing());
+    EXPECT_EQ(xmms_remote_is_playing(s), 1);
+    EXPECT_EQ(volume(), std::make_pair(30, 90));
+}
+
+TEST_F(Sound, WindowAndSkinRequestsAreRemembered)
+{
+    EXPECT_EQ(xmms_remote_is_main_win(s), 1);
+    EXPECT_EQ(xmms_remote_is_pl_win(s), 0);
+    EXPECT_EQ(xmms_remote_is_eq_win(s), 0);
+    xmms_remote_main_win_toggle(s, 0);
+    xmms_remote_pl_win_toggle(s, 1);
+    xmms_remote_eq_win_toggle(s, 1);
+    EXPECT_EQ(xmms_remote_is_main_win(s), 0);
+    EXPECT_EQ(xmms_remote_is_pl_win(s), 1);
+    EXPECT_EQ(xmms_remote_is_eq_win(s), 1);
+
+    xmms_remote_set_skin(s, "Dark Glass");
+    EXPECT_EQ(taken(xmms_remote_get_skin(s)), "Dark Glass");
+    // Requests with nothing to show here are still acknowledged.
+    EXPECT_EQ(xmms_remote_show_prefs_box(s), 1);
+    EXPECT_EQ(xmms_remote_show_about_box(s), 1);
+    EXPECT_EQ(xmms_remote_eject(s), 1);
+    EXPECT_EQ(xmms_remote_is_running(s), 1);
+}
+
+} // namespace
