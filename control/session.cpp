@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -142,18 +143,13 @@ int xmms_connect_to_session(int session)
     uid_t effective = geteuid();
     if (real != effective && setuid(effective) != 0) {
     }
-    gchar *path =
-        g_strdup_printf(XMMS_SOCKET_PATH_FORMAT, g_get_tmp_dir(), g_get_user_name(), session);
+    int length = snprintf(address.sun_path, sizeof address.sun_path, XMMS_SOCKET_PATH_FORMAT,
+                          g_get_tmp_dir(), g_get_user_name(), session);
     if (real != effective && setreuid(real, effective) != 0) {
     }
 
     // A path cut to fit could name some other socket: refuse it instead.
-    size_t length = strlen(path);
-    bool fits = length < sizeof address.sun_path;
-    if (fits)
-        std::memcpy(address.sun_path, path, length + 1);
-    g_free(path);
-    if (!fits) {
+    if (length < 0 || size_t(length) >= sizeof address.sun_path) {
         close(fd);
         return -1;
     }
