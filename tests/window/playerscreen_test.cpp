@@ -356,15 +356,37 @@ TEST_F(WindowTitle, NewEntryStartsTheSwingAgain)
 {
     buildWithBoxNarrowerBy(10);
     window->screen = PlayerScreen;
-    for (int tick = 0; tick < 5; ++tick)
+    for (int tick = 0; tick < 16; ++tick) // past the turn at offset 12
         window->animate();
+    ASSERT_TRUE(sameInBox(frame(), titleAt(9), around(), bg)); // 0 up to 12, back to 9
     player->update([&](FakePlayer::State &s) {
         s.length = 2;
         s.position = 1;
         s.titles = {"other", title.toStdString()};
     });
-    window->animate();
-    EXPECT_TRUE(sameInBox(frame(), titleAt(0), around(), bg));
+    for (int offset : {0, 1, 2}) {
+        window->animate();
+        ASSERT_TRUE(sameInBox(frame(), titleAt(offset), around(), bg)) << "offset " << offset;
+    }
+}
+
+TEST_F(WindowTitle, BoxWithoutWidthShowsNothing)
+{
+    buildWithBoxNarrowerBy(0);
+    window->screen = PlayerScreen;
+    SkinLayout &l = window->layout;
+    // Qt would read a negative width as the box to the left of NameText_X, where the
+    // scrolling title passes.
+    l.NameText_X = 100;
+    for (int width : {0, -80}) {
+        l.NameText_W = width;
+        for (int tick = 0; tick < 4; ++tick) {
+            window->animate();
+            const QRect rows(0, l.NameText_Y - 4, 240, l.NameText_H + 8);
+            ASSERT_EQ(countIn(frame(), rows, bg), rows.width() * rows.height())
+                << "width " << width << ", tick " << tick;
+        }
+    }
 }
 
 struct TimeCase
