@@ -44,8 +44,8 @@ protected:
     void SetUp() override
     {
         dir = processDir + QString("/test%1").arg(++testNumber);
-        work = dir + "/work";
-        for (const char *sub : {"/work/.xmms/Playlist", "/music"})
+        work = dir + "/base";
+        for (const char *sub : {"/base/.xmms/Playlist", "/music"})
             ASSERT_TRUE(QDir().mkpath(dir + sub));
         log = dir + "/xmms.log";
         QFile music(dir + "/music/a.mp3");
