@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <gst/base/gstbasetransform.h>
 #include <string>
 
 namespace {
@@ -28,15 +29,21 @@ AudioChain::AudioChain()
     filterBin = gst_bin_new("tovel-filters");
     gst_object_ref_sink(filterBin);
     GstElement *convert = make("audioconvert", "filter-convert");
+    GstElement *stereo = make("capsfilter", "stereo");
     equalizer = make("equalizer-10bands", "equalizer");
     panorama = make("audiopanorama", "balance");
     volume = make("volume", "gain");
-    if (!convert || !equalizer || !panorama || !volume)
+    if (!convert || !stereo || !equalizer || !panorama || !volume)
         return;
+    // Stereo in and out of the balance stage lets it pass buffers through untouched
+    // while both channels are equal (see setVolume).
+    GstCaps *caps = gst_caps_from_string("audio/x-raw,channels=2");
+    g_object_set(stereo, "caps", caps, nullptr);
+    gst_caps_unref(caps);
     // "simple" attenuates only the quieter side: exactly the two channel volumes.
     gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
-    gst_bin_add_many(GST_BIN(filterBin), convert, equalizer, panorama, volume, nullptr);
-    gst_element_link_many(convert, equalizer, panorama, volume, nullptr);
+    gst_bin_add_many(GST_BIN(filterBin), convert, stereo, equalizer, panorama, volume, nullptr);
+    gst_element_link_many(convert, stereo, equalizer, panorama, volume, nullptr);
 
     GstPad *sink = gst_element_get_static_pad(convert, "sink");
     GstPad *src = gst_element_get_static_pad(volume, "src");
@@ -64,6 +71,9 @@ void AudioChain::setVolume(int newLeft, int newRight)
         else if (right > left)
             pan = 1.0 - double(left) / right;
         g_object_set(panorama, "panorama", float(pan), nullptr);
+        // audiopanorama copies every buffer even when centred; its caps are equal
+        // on both sides here, so the base class may hand buffers on as they are.
+        gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(panorama), left == right);
     }
     applyGain();
 }

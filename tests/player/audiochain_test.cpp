@@ -1,5 +1,6 @@
 // The filter chain passes audio through untouched at neutral settings, so a flat
-// or switched-off equalizer costs nothing, and applies the settings otherwise.
+// or switched-off equalizer and a centred balance cost nothing, and applies the
+// settings otherwise.
 #include "audiochain.h"
 
 #include <chrono>
@@ -110,6 +111,11 @@ TEST_F(Chain, ChannelVolumesBecomeGainAndPanorama)
     }
     chain.setVolume(100, 100);
     EXPECT_TRUE(settles("gain", true));
+    EXPECT_TRUE(settles("balance", true));
+    chain.setVolume(100, 99);
+    EXPECT_TRUE(settles("balance", false));
+    chain.setVolume(40, 40);
+    EXPECT_TRUE(settles("balance", true));
 
     chain.setVolume(50, 50);
     chain.setEqualizer(true, 20.0f, bands); // +20 dB: ten times
