@@ -1,0 +1,424 @@
+// Tovel the way a user meets it: the real front end driving the real player on a
+// display of its own, keys typed through the X server, and what the screen shows
+// read back from screenshots. Where pixels alone would be vague, the player is
+// asked through the control client as a second opinion.
+#include "processes.h"
+#include "skinview.h"
+#include "tovelsession.h"
+#include "xdisplay.h"
+#include "xmmsctrl.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QString processTmpDir;
+
+// The tracks every session copies into its music root: short, distinct tones.
+const struct
+{
+    const char *file;
+    int seconds;
+    int frequency;
+} tracks[] = {{"Alpha.ogg", 10, 440}, {"Bravo.ogg", 8, 660}, {"Charlie.ogg", 8, 880}};
+
+// Writes the tracks into `dir` unless they are there. They are made in a folder
+// beside it and renamed into place, so that tests starting together never see
+// half-written tracks.
+bool makeMusic(const QString &dir, QString *error)
+{
+    if (QFile::exists(dir + "/" + tracks[2].file))
+        return true;
+    const QString making = dir + ".making." + QString::number(getpid());
+    QDir(making).removeRecursively();
+    QDir().mkpath(making);
+    for (const auto &track : tracks) {
+        const QStringList pipeline = {"gst-launch-1.0",
+                                      "-q",
+                                      "audiotestsrc",
+                                      "wave=sine",
+                                      QString("freq=%1").arg(track.frequency),
+                                      "samplesperbuffer=4410",
+                                      QString("num-buffers=%1").arg(track.seconds * 10),
+                                      "!",
+                                      "audio/x-raw,rate=44100,channels=2",
+                                      "!",
+                                      "audioconvert",
+                                      "!",
+                                      "vorbisenc",
+                                      "!",
+                                      "oggmux",
+                                      "!",
+                                      "filesink",
+                                      QString("location=%1/%2").arg(making, track.file)};
+        if (runProcess(pipeline, currentEnvironment(), nullptr, 60000) != 0) {
+            *error = QString("gst-launch-1.0 could not make %1").arg(track.file);
+            QDir(making).removeRecursively();
+            return false;
+        }
+    }
+    if (rename(QFile::encodeName(making).constData(), QFile::encodeName(dir).constData()) != 0)
+        QDir(making).removeRecursively(); // another process was first
+    return QFile::exists(dir + "/" + tracks[2].file);
+}
+
+class EndToEnd : public testing::Test
+{
+protected:
+    static constexpr int waitMs = 20000; // bound of every wait for the screen
+
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool", "gst-launch-1.0"}) {
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/test installs it)";
+        }
+        if (!display) {
+            display = std::make_unique<VirtualDisplay>();
+            QString error;
+            if (!display->start(240, 320, &error)) {
+                display.reset();
+                FAIL() << error.toStdString();
+            }
+        }
+
+        QString error;
+        ASSERT_TRUE(makeMusic(TOVEL_E2E_MUSIC_DIR, &error)) << error.toStdString();
+        ASSERT_TRUE(skin.load(TOVEL_E2E_SKIN_DIR, &error)) << error.toStdString();
+
+        const auto *info = testing::UnitTest::GetInstance()->current_test_info();
+        testName = QString::fromUtf8(info->name());
+        SessionPaths paths;
+        paths.binDir = TOVEL_E2E_BIN_DIR;
+        paths.skinDir = TOVEL_E2E_SKIN_DIR;
+        paths.musicDir = TOVEL_E2E_MUSIC_DIR;
+        paths.workDir = processTmpDir + "/" + testName;
+        paths.display = display->name();
+        ASSERT_TRUE(session.prepare(paths, &error)) << error.toStdString();
+        ASSERT_TRUE(session.launch(&error)) << error.toStdString();
+
+        ASSERT_TRUE(waitFor("player screen", [&](const QImage &shot) {
+            return skin.screenShown(shot) == SkinView::Screen::PlayerScreen;
+        })) << "the player screen never appeared";
+    }
+
+    static void TearDownTestSuite() { display.reset(); }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            keepArtefacts();
+        session.end();
+    }
+
+    QImage grab() { return display->grab(skin.windowRect()); }
+
+    // Polls the screen until `condition` holds, at most waitMs. The last shot is
+    // kept under `label` for the artefacts of a failed run.
+    template <typename Condition> bool waitFor(const QString &label, Condition condition)
+    {
+        QDeadlineTimer deadline(waitMs);
+        QImage shot;
+        for (;;) {
+            shot = grab();
+            if (!shot.isNull() && condition(shot)) {
+                shots.append({label, shot});
+                return true;
+            }
+            if (deadline.hasExpired())
+                break;
+            usleep(40 * 1000);
+        }
+        shots.append({label + " (not reached)", shot});
+        return false;
+    }
+
+    QImage keep(const QString &label)
+    {
+        const QImage shot = grab();
+        shots.append({label, shot});
+        return shot;
+    }
+
+    void keepArtefacts()
+    {
+        const QString dir = QString(TOVEL_E2E_ARTEFACTS_DIR) + "/" + testName;
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        for (int i = 0; i < shots.size(); ++i) {
+            QString name = shots[i].first;
+            name.replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
+            shots[i].second.save(
+                QString("%1/%2-%3.png").arg(dir).arg(i, 2, 10, QChar('0')).arg(name));
+        }
+        QFile::copy(session.logPath(), dir + "/programs.log");
+        std::cout << "Screenshots and program output of this run: " << dir.toStdString()
+                  << std::endl;
+    }
+
+    // Text areas of the player screen, a little larger than the text.
+    QRect textArea(int x, int y, int fontSize, int width) const
+    {
+        return QRect(x, y, width, fontSize * 2);
+    }
+    QRect currentTimeArea() const
+    {
+        const SkinLayout &l = skin.layout();
+        return textArea(l.CurrentTime_X, l.CurrentTime_Y, l.CurrentTimeFontSize, 120);
+    }
+    QRect volumeTextArea() const
+    {
+        const SkinLayout &l = skin.layout();
+        return textArea(l.VolumeText_X, l.VolumeText_Y, l.VolumeFontSize, 48);
+    }
+    QRect playlistDetailArea() const
+    {
+        const SkinLayout &l = skin.layout();
+        return textArea(l.PlaylistDetail_X, l.PlaylistDetail_Y, l.DetailsFontSize, 60);
+    }
+    QRect titleArea() const
+    {
+        const SkinLayout &l = skin.layout();
+        return QRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
+    }
+
+    // The volume bar's width for a volume, as the player screen works it out.
+    int volumeBarWidth(int percent) const
+    {
+        return int(skin.picture("volumebar.png").width() / 100.0f * percent);
+    }
+
+    bool pictureAt(const QImage &shot, const char *picture, int x, int y) const
+    {
+        return skin.pictureShown(shot, picture, "bg_play.png", x, y);
+    }
+
+    static std::unique_ptr<VirtualDisplay> display;
+    SkinView skin;
+    TovelSession session;
+    QString testName;
+    QList<QPair<QString, QImage>> shots;
+};
+
+std::unique_ptr<VirtualDisplay> EndToEnd::display;
+
+bool differ(const QImage &a, const QImage &b, const QRect &area)
+{
+    return imageDistance(a, b, area) > 0;
+}
+
+TEST_F(EndToEnd, PlayerScreenShowsTheElapsedTimeAdvancing)
+{
+    const QImage first = keep("first frame");
+    const int start = skin.progressWidth(first);
+
+    EXPECT_TRUE(waitFor("later frame",
+                        [&](const QImage &shot) {
+                            return skin.progressWidth(shot) >= start + 3 &&
+                                   differ(shot, first, currentTimeArea());
+                        }))
+        << "progress bar stayed at " << start << " px";
+    EXPECT_EQ(xmms_remote_is_playing(0), 1);
+}
+
+TEST_F(EndToEnd, PageUpRaisesTheVolumeTextAndBar)
+{
+    const QImage before = keep("before");
+    EXPECT_NEAR(skin.volumeWidth(before), volumeBarWidth(50), 1);
+
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(session.key("Page_Up"));
+
+    EXPECT_TRUE(waitFor("after five steps", [&](const QImage &shot) {
+        return qAbs(skin.volumeWidth(shot) - volumeBarWidth(60)) <= 1 &&
+               differ(shot, before, volumeTextArea());
+    }));
+    int left = -1, right = -1;
+    xmms_remote_get_volume(0, &left, &right);
+    EXPECT_EQ(left, 60);
+    EXPECT_EQ(right, 60);
+}
+
+TEST_F(EndToEnd, HeldRightSeeksWithinTheEntryAndATapSkipsToTheNext)
+{
+    const SkinLayout &l = skin.layout();
+    // Paused, the elapsed time moves only by seeking.
+    ASSERT_TRUE(session.key("Up"));
+    ASSERT_TRUE(waitFor("paused", [&](const QImage &shot) {
+        return pictureAt(shot, "pause.png", l.PlayPauseButton_X, l.PlayPauseButton_Y);
+    }));
+    ASSERT_EQ(xmms_remote_is_paused(0), 1);
+    const int entry = xmms_remote_get_playlist_pos(0);
+    const int entryLength = xmms_remote_get_playlist_time(0, entry);
+    ASSERT_GT(entryLength, 0);
+    const QImage before = keep("before holding");
+    const int start = skin.progressWidth(before);
+
+    // Held until the screen shows the seek picture, which it does from the third
+    // press on, when seeking has begun.
+    ASSERT_TRUE(session.keyDown("Right"));
+    const bool seeking = waitFor("held", [&](const QImage &shot) {
+        return pictureAt(shot, "forward.png", l.NextButton_X, l.NextButton_Y);
+    });
+    ASSERT_TRUE(session.keyUp("Right"));
+    ASSERT_TRUE(seeking) << "holding Right never showed the seek picture";
+    // The release puts the next button back, in the same handler that would
+    // change the entry after a tap.
+    ASSERT_TRUE(waitFor("released", [&](const QImage &shot) {
+        return pictureAt(shot, "next.png", l.NextButton_X, l.NextButton_Y);
+    }));
+
+    const int oneSecond = skin.picture("progressbar.png").width() * 1000 / entryLength;
+    const QImage held = keep("after the hold");
+    EXPECT_GE(skin.progressWidth(held), start + oneSecond - 1)
+        << "a second of the entry is " << oneSecond << " px";
+    EXPECT_FALSE(differ(held, before, playlistDetailArea())) << "the entry changed";
+    EXPECT_EQ(xmms_remote_get_playlist_pos(0), entry);
+
+    ASSERT_TRUE(session.key("Right"));
+    EXPECT_TRUE(waitFor("after a tap", [&](const QImage &shot) {
+        return differ(shot, before, playlistDetailArea()) && differ(shot, before, titleArea());
+    }));
+    EXPECT_EQ(xmms_remote_get_playlist_pos(0), entry + 1);
+}
+
+TEST_F(EndToEnd, SettingsOpenTheEqualizerWhoseBarsFollowTheKeys)
+{
+    const SkinLayout &l = skin.layout();
+    auto settingsCursorOn = [&](const QImage &shot, int row) {
+        return skin.screenShown(shot) == SkinView::Screen::SettingsOrEqualizer &&
+               skin.pictureShown(shot, "setcursor.png", "bg_eq.png", l.SettingsCursor_X,
+                                 l.SettingsCursor_Y + row * l.Settings_Interval);
+    };
+    const int barHeight = skin.picture("equal.png").height();
+    // A band's bar as the equalizer screen works it out.
+    auto bandBar = [&](float value) { return int((value + 16.0f) * (barHeight / 320.0f) * 10.0f); };
+
+    ASSERT_TRUE(session.key("F1"));
+    ASSERT_TRUE(waitFor("settings", [&](const QImage &shot) { return settingsCursorOn(shot, 0); }));
+    ASSERT_TRUE(session.key("Up"));
+    ASSERT_TRUE(
+        waitFor("equalizer row", [&](const QImage &shot) { return settingsCursorOn(shot, 2); }));
+
+    const float band0 = xmms_remote_get_eq_band(0, 0);
+    const float band1 = xmms_remote_get_eq_band(0, 1);
+    ASSERT_TRUE(session.key("Return"));
+    ASSERT_TRUE(waitFor("equalizer", [&](const QImage &shot) {
+        return !settingsCursorOn(shot, 2) &&
+               qAbs(skin.equalizerHeight(shot, 0, 0) - bandBar(band0)) <= 1 &&
+               qAbs(skin.equalizerHeight(shot, 1, 0) - bandBar(band1)) <= 1;
+    }));
+
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(session.key("Up"));
+    EXPECT_TRUE(waitFor("band 0 raised", [&](const QImage &shot) {
+        return qAbs(skin.equalizerHeight(shot, 0, 0) - bandBar(band0 + 2.0f)) <= 1;
+    }));
+    EXPECT_FLOAT_EQ(xmms_remote_get_eq_band(0, 0), band0 + 2.0f);
+
+    ASSERT_TRUE(session.key("F2"));
+    EXPECT_TRUE(waitFor("back on the player screen", [&](const QImage &shot) {
+        return skin.screenShown(shot) == SkinView::Screen::PlayerScreen;
+    }));
+    EXPECT_TRUE(session.tovelRunning());
+}
+
+TEST_F(EndToEnd, VolupMessageRaisesTheVolume)
+{
+    const QImage before = keep("before");
+    ASSERT_EQ(session.send("Tovel", "volup"), 0);
+
+    EXPECT_TRUE(waitFor("after volup", [&](const QImage &shot) {
+        return qAbs(skin.volumeWidth(shot) - volumeBarWidth(52)) <= 1 &&
+               differ(shot, before, volumeTextArea());
+    }));
+    int left = -1, right = -1;
+    xmms_remote_get_volume(0, &left, &right);
+    EXPECT_EQ(left, 52);
+    EXPECT_EQ(right, 52);
+}
+
+TEST_F(EndToEnd, SecondLaunchBringsTheHiddenWindowBack)
+{
+    ASSERT_TRUE(session.key("F3"));
+    ASSERT_TRUE(waitFor("hidden", [&](const QImage &shot) {
+        return skin.screenShown(shot) == SkinView::Screen::Nothing;
+    }));
+
+    EXPECT_EQ(session.launchAgain(), 0);
+    ASSERT_TRUE(waitFor("shown again", [&](const QImage &shot) {
+        return skin.screenShown(shot) == SkinView::Screen::PlayerScreen;
+    }));
+    // Live again, not the last frame shown once more: the refresh cycle runs, which
+    // it does once the window has the focus back.
+    const QImage shown = keep("shown");
+    ASSERT_TRUE(waitFor(
+        "refreshing", [&](const QImage &shot) { return differ(shot, shown, currentTimeArea()); }));
+    EXPECT_TRUE(session.tovelRunning());
+    EXPECT_EQ(session.playerCount(), 1);
+    ASSERT_TRUE(session.key("F1"));
+    EXPECT_TRUE(waitFor("settings", [&](const QImage &shot) {
+        return skin.screenShown(shot) == SkinView::Screen::SettingsOrEqualizer;
+    }));
+}
+
+TEST_F(EndToEnd, F2OnThePlayerScreenEndsBothPrograms)
+{
+    ASSERT_EQ(session.playerCount(), 1);
+    ASSERT_TRUE(session.key("F2"));
+
+    int status = -1;
+    ASSERT_TRUE(session.waitForTovel(waitMs, &status)) << "tovel did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    QString report;
+    EXPECT_TRUE(session.waitForPlayers(waitMs, &report)) << report.toStdString();
+    keep("after quitting");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // "--make-music": only write the tracks that the tests share, once per run.
+    if (argc == 2 && std::string(argv[1]) == "--make-music") {
+        QString error;
+        if (!makeMusic(TOVEL_E2E_MUSIC_DIR, &error)) {
+            std::cerr << error.toStdString() << std::endl;
+            return 1;
+        }
+        return 0;
+    }
+
+    // Everything this process and its programs keep lies in a folder of its own;
+    // TMPDIR is set before anything can ask GLib for it.
+    const QByteArray parent =
+        qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
+    QByteArray root = parent + "/tovel-e2e-XXXXXX";
+    if (!mkdtemp(root.data())) {
+        perror("mkdtemp");
+        return 1;
+    }
+    setenv("TMPDIR", root.constData(), 1);
+    processTmpDir = QString::fromLocal8Bit(root);
+    becomeSubreaper();
+
+    // Only for reading the skin's pictures; the programs under test get a display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+
+    QDir(processTmpDir).removeRecursively();
+    return result;
+}

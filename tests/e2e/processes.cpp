@@ -1,0 +1,195 @@
+#include "processes.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+void becomeSubreaper()
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+QStringList currentEnvironment()
+{
+    QStringList environment;
+    for (char **entry = environ; *entry; ++entry)
+        environment << QString::fromLocal8Bit(*entry);
+    return environment;
+}
+
+QStringList withVariable(QStringList environment, const QString &name, const QString &value)
+{
+    const QString prefix = name + '=';
+    environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                     [&](const QString &line) { return line.startsWith(prefix); }),
+                      environment.end());
+    if (!value.isNull())
+        environment << prefix + value;
+    return environment;
+}
+
+namespace {
+
+struct CStrings
+{
+    explicit CStrings(const QStringList &texts)
+    {
+        for (const QString &text : texts)
+            bytes.push_back(text.toLocal8Bit());
+        for (QByteArray &b : bytes)
+            pointers.push_back(b.data());
+        pointers.push_back(nullptr);
+    }
+    std::vector<QByteArray> bytes;
+    std::vector<char *> pointers;
+};
+
+pid_t spawn(const QStringList &args, const QStringList &environment, const QString &directory,
+            int keepFd, const QString &logPath, int outputFd)
+{
+    CStrings argv(args);
+    CStrings envp(environment);
+    const QByteArray dir = QFile::encodeName(directory);
+    const QByteArray log = QFile::encodeName(logPath);
+
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+
+    // The child: only async-signal-safe calls from here on.
+    if (!dir.isEmpty() && chdir(dir.constData()) != 0)
+        _exit(127);
+    if (!log.isEmpty()) {
+        const int fd = open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        }
+    }
+    if (outputFd >= 0)
+        dup2(outputFd, 1);
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull >= 0)
+        dup2(devNull, 0);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keepFd)
+            close(fd);
+    }
+    execvpe(argv.pointers[0], argv.pointers.data(), envp.pointers.data());
+    _exit(127);
+}
+
+} // namespace
+
+pid_t spawnProcess(const QStringList &args, const QStringList &environment,
+                   const QString &directory, int keepFd, const QString &logPath)
+{
+    return spawn(args, environment, directory, keepFd, logPath, -1);
+}
+
+bool waitForExit(pid_t pid, int timeoutMs, int *status)
+{
+    for (int waited = 0;; waited += 10) {
+        const pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid)
+            return true;
+        if (done < 0 || waited >= timeoutMs)
+            return false;
+        usleep(10 * 1000);
+    }
+}
+
+int runProcess(const QStringList &args, const QStringList &environment, QString *output,
+               int timeoutMs)
+{
+    int fds[2] = {-1, -1};
+    if (output && pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = spawn(args, environment, QString(), -1, QString(), output ? fds[1] : -1);
+    if (output)
+        close(fds[1]);
+    if (pid < 0) {
+        if (output)
+            close(fds[0]);
+        return -1;
+    }
+    if (output) {
+        // The programs run here print a few lines at most, well within a pipe's
+        // buffer, so reading after the end cannot dead-lock.
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    }
+    QByteArray text;
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited <= timeoutMs; waited += 10) {
+        if (output) {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+                text.append(buffer, n);
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        usleep(10 * 1000);
+    }
+    if (output) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+            text.append(buffer, n);
+        close(fds[0]);
+        *output = QString::fromLocal8Bit(text);
+    }
+    if (!ended) {
+        endProcess(pid);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void endProcess(pid_t pid)
+{
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+        return;
+    kill(pid, SIGTERM);
+    if (waitForExit(pid, 3000, &status))
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+
+QList<pid_t> otherChildren(const QList<pid_t> &known)
+{
+    QList<pid_t> children;
+    const pid_t self = getpid();
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isNumber = false;
+        const pid_t pid = entry.toInt(&isNumber);
+        if (!isNumber || known.contains(pid))
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const int nameEnd = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == self)
+            children << pid;
+    }
+    return children;
+}

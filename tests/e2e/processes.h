@@ -1,0 +1,41 @@
+// Starting, waiting for and ending the programs an end-to-end test runs. The test
+// process is a subreaper, so a program started in the background by one of its
+// children (the player, through "xmms &") becomes its child too and can be waited for.
+#ifndef TOVEL_TESTS_E2E_PROCESSES_H
+#define TOVEL_TESTS_E2E_PROCESSES_H
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+// Makes orphaned descendants children of this process.
+void becomeSubreaper();
+
+// The environment of this process as NAME=value lines, and a copy with one
+// variable set (or removed when `value` is null).
+QStringList currentEnvironment();
+QStringList withVariable(QStringList environment, const QString &name, const QString &value);
+
+// Starts args[0] (looked up in PATH unless it holds a "/") in `directory` (empty:
+// here) with exactly `environment`. Standard output and error go to `logPath`
+// (appended) when one is given. `keepFd` stays open in the child. -1 on failure.
+pid_t spawnProcess(const QStringList &args, const QStringList &environment,
+                   const QString &directory, int keepFd = -1, const QString &logPath = QString());
+
+// Waits up to `timeoutMs` for the child to end; true and its wait status if it did.
+bool waitForExit(pid_t pid, int timeoutMs, int *status);
+
+// Runs a program to its end (at most `timeoutMs`) and returns its exit status, or
+// -1 when it could not run, was killed or overran. Its standard output goes to
+// `output` when one is given.
+int runProcess(const QStringList &args, const QStringList &environment, QString *output = nullptr,
+               int timeoutMs = 20000);
+
+// Ends a child: SIGTERM, then SIGKILL if it lingers; always reaped.
+void endProcess(pid_t pid);
+
+// Children of this process, started by it or adopted, other than those in `known`.
+QList<pid_t> otherChildren(const QList<pid_t> &known);
+
+#endif

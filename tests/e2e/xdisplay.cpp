@@ -1,0 +1,101 @@
+#include "xdisplay.h"
+#include "processes.h"
+
+#include <QByteArray>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+VirtualDisplay::~VirtualDisplay()
+{
+    stop();
+}
+
+bool VirtualDisplay::start(int width, int height, QString *error)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        *error = QStringLiteral("pipe: %1").arg(strerror(errno));
+        return false;
+    }
+    const QString screen = QStringLiteral("%1x%2x24").arg(width).arg(height);
+    const QStringList args = {
+        "Xvfb", "-displayfd", QString::number(fds[1]), "-screen", "0", screen, "-br", "-nolisten",
+        "tcp",  "-noreset"};
+    m_pid = spawnProcess(args, currentEnvironment(), QString(), fds[1]);
+    close(fds[1]);
+    if (m_pid < 0) {
+        close(fds[0]);
+        *error = QStringLiteral("Xvfb could not be started");
+        return false;
+    }
+
+    // Xvfb writes its display number once it accepts connections.
+    QByteArray number;
+    pollfd reader{fds[0], POLLIN, 0};
+    while (!number.endsWith('\n') && poll(&reader, 1, 20000) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1)
+            break;
+        number.append(c);
+    }
+    close(fds[0]);
+    if (!number.endsWith('\n')) {
+        *error = QStringLiteral("Xvfb did not report a display number");
+        stop();
+        return false;
+    }
+    m_name = QStringLiteral(":%1").arg(QString::fromLatin1(number.trimmed()));
+
+    m_connection = xcb_connect(m_name.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(m_connection)) {
+        *error = QStringLiteral("cannot connect to %1").arg(m_name);
+        stop();
+        return false;
+    }
+    // A held key must repeat, as on the phone.
+    const uint32_t repeatOn = XCB_AUTO_REPEAT_MODE_ON;
+    xcb_change_keyboard_control(m_connection, XCB_KB_AUTO_REPEAT_MODE, &repeatOn);
+    xcb_flush(m_connection);
+    return true;
+}
+
+QImage VirtualDisplay::grab(const QRect &rect) const
+{
+    if (!m_connection)
+        return QImage();
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    xcb_get_image_cookie_t cookie =
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, rect.x(), rect.y(),
+                      rect.width(), rect.height(), ~0u);
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(m_connection, cookie, nullptr);
+    if (!reply)
+        return QImage();
+    // A 24-bit TrueColor screen comes as 32 bits per pixel, 0x00RRGGBB in the
+    // machine's byte order: the layout of QImage::Format_RGB32.
+    QImage image;
+    if (reply->depth == 24 &&
+        xcb_get_image_data_length(reply) >= rect.width() * rect.height() * 4) {
+        image = QImage(xcb_get_image_data(reply), rect.width(), rect.height(), rect.width() * 4,
+                       QImage::Format_RGB32)
+                    .copy();
+    }
+    free(reply);
+    return image;
+}
+
+void VirtualDisplay::stop()
+{
+    if (m_connection) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+    }
+    if (m_pid > 0) {
+        endProcess(m_pid);
+        m_pid = -1;
+    }
+}
