@@ -21,8 +21,15 @@ const int refreshIntervalMs = 50;
 
 QFont skinFont(int pointSize)
 {
-    // Qt falls back to its default size for a size of 0 or less.
-    return QFont(QString(), pointSize, QFont::Light, false);
+    // The platform's default family is the application font's. A QFont built with
+    // an empty family name is not that in Qt 6: fontconfig then picks whatever
+    // matches "" (a serif face on many machines).
+    QFont font;
+    if (pointSize > 0) // a size of 0 or less keeps the default size
+        font.setPointSize(pointSize);
+    font.setWeight(QFont::Light);
+    font.setItalic(false);
+    return font;
 }
 
 } // namespace
