@@ -392,6 +392,10 @@ int main(int argc, char **argv)
 {
     // "--make-music": only write the tracks that the tests share, once per run.
     if (argc == 2 && std::string(argv[1]) == "--make-music") {
+        if (QStandardPaths::findExecutable("gst-launch-1.0").isEmpty()) {
+            std::cout << "gst-launch-1.0 is not installed: no tracks, the tests skip" << std::endl;
+            return 0;
+        }
         QString error;
         if (!makeMusic(TOVEL_E2E_MUSIC_DIR, &error)) {
             std::cerr << error.toStdString() << std::endl;
