@@ -1,8 +1,9 @@
 // tovel-player against baselines measured in the same run:
 //  - CPU seconds per minute of audio, played in real time into a clock-synchronised
-//    null sink, against gst-launch-1.0 running the same playbin, filters and sink;
-//    with the equalizer flat, against decoding alone; with the equalizer on, against
-//    gst-launch with the same bands;
+//    null sink, against gst-launch-1.0 running the same playbin, filters, settings and
+//    sink: at neutral settings (full volume, equalizer flat) also against decoding
+//    alone; and at the front end's volume 50 with the equalizer on. Medians of three
+//    rounds, each round running daemon and baselines side by side;
 //  - peak memory against gst-launch's (MP3 through mpg123);
 //  - conversations per second from several clients while it plays, against the bare
 //    answering peer;
@@ -36,7 +37,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string directory;
-constexpr int AudioSeconds = 20;
+constexpr int AudioSeconds = 15;
+constexpr int Rounds = 3;
 
 struct Usage
 {
@@ -108,13 +110,14 @@ pid_t startDaemon(int session, const std::vector<std::string> &files)
     return spawn(argv, daemonEnv());
 }
 
-// The daemon plays `file` to its end, with the equalizer as given.
+// The daemon plays `file` to its end: at neutral settings, or at volume 50 with the
+// equalizer on.
 Usage daemonPlays(int session, const std::string &file, bool equalizer)
 {
     pid_t pid = startDaemon(session, {file});
     waitUntil([&] { return xmms_remote_is_running(session) == 1; }, 5000);
-    xmms_remote_set_volume(session, 50, 50);
     if (equalizer) {
+        xmms_remote_set_volume(session, 50, 50);
         xmms_remote_toggle_eq_active(session);
         for (int band = 0; band < 10; ++band)
             xmms_remote_set_eq_band(session, band, band % 2 ? 6.0f : -6.0f);
@@ -131,20 +134,16 @@ Usage daemonPlays(int session, const std::string &file, bool equalizer)
     return reap(pid);
 }
 
-std::string bands(bool equalizer)
-{
-    std::string text;
-    for (int band = 0; equalizer && band < 10; ++band)
-        text += " band" + std::to_string(band) + "=" + (band % 2 ? "6.0" : "-6.0");
-    return text;
-}
-
 pid_t launchPlaybin(const std::string &file, bool equalizer)
 {
+    std::string filters = "audioconvert ! capsfilter caps=audio/x-raw,channels=2 ! "
+                          "equalizer-10bands";
+    for (int band = 0; equalizer && band < 10; ++band)
+        filters += " band" + std::to_string(band) + "=" + (band % 2 ? "6.0" : "-6.0");
+    filters += " ! audiopanorama method=simple ! volume volume=";
+    filters += equalizer ? "0.5" : "1.0";
     return spawn({"gst-launch-1.0", "-q", "playbin", "uri=file://" + file, "flags=audio",
-                  "audio-filter=audioconvert ! equalizer-10bands" + bands(equalizer) +
-                      " ! audiopanorama method=simple ! volume volume=0.5",
-                  "audio-sink=fakesink sync=true"},
+                  "audio-filter=" + filters, "audio-sink=fakesink sync=true"},
                  {"GST_PLUGIN_FEATURE_RANK=mpg123audiodec:MAX"});
 }
 
@@ -155,29 +154,45 @@ pid_t launchDecodeOnly(const std::string &file)
                  {"GST_PLUGIN_FEATURE_RANK=mpg123audiodec:MAX"});
 }
 
-double perMinute(const Usage &usage)
+double perMinute(double cpuSeconds)
 {
-    return usage.cpuSeconds * 60.0 / AudioSeconds;
+    return cpuSeconds * 60.0 / AudioSeconds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void playbackFigures(const std::string &file, const char *kind)
 {
-    // All of one kind run at once over the same real time.
     for (bool equalizer : {false, true}) {
-        pid_t launched = launchPlaybin(file, equalizer);
-        pid_t decodeOnly = equalizer ? -1 : launchDecodeOnly(file);
-        Usage daemon = daemonPlays(equalizer ? 11 : 10, file, equalizer);
-        Usage baseline = reap(launched);
-        std::printf("%s, equalizer %s: daemon %.3f CPU s/min, gst-launch %.3f: ratio %.2f (target "
-                    "<= 1.10); peak memory %ld KiB vs %ld KiB: ratio %.2f (target <= 1.20)\n",
-                    kind, equalizer ? "on " : "flat", perMinute(daemon), perMinute(baseline),
-                    daemon.cpuSeconds / baseline.cpuSeconds, daemon.peakKiB, baseline.peakKiB,
-                    double(daemon.peakKiB) / baseline.peakKiB);
-        if (!equalizer) {
-            Usage decoding = reap(decodeOnly);
-            std::printf("%s, equalizer flat against decoding alone (%.3f CPU s/min): ratio %.2f\n",
-                        kind, perMinute(decoding), daemon.cpuSeconds / decoding.cpuSeconds);
+        std::vector<double> daemonCpu, launchCpu, decodeCpu, cpuRatio, decodeRatio, memoryRatio;
+        for (int round = 0; round < Rounds; ++round) {
+            pid_t launched = launchPlaybin(file, equalizer);
+            pid_t decodeOnly = equalizer ? -1 : launchDecodeOnly(file);
+            Usage daemon = daemonPlays(10, file, equalizer);
+            Usage baseline = reap(launched);
+            daemonCpu.push_back(daemon.cpuSeconds);
+            launchCpu.push_back(baseline.cpuSeconds);
+            cpuRatio.push_back(daemon.cpuSeconds / baseline.cpuSeconds);
+            memoryRatio.push_back(double(daemon.peakKiB) / baseline.peakKiB);
+            if (!equalizer) {
+                Usage decoding = reap(decodeOnly);
+                decodeCpu.push_back(decoding.cpuSeconds);
+                decodeRatio.push_back(daemon.cpuSeconds / decoding.cpuSeconds);
+            }
         }
+        std::printf("%s, %s: daemon %.3f CPU s per minute of audio, gst-launch %.3f: ratio %.2f "
+                    "(target <= 1.10); peak memory ratio %.2f (target <= 1.20)\n",
+                    kind, equalizer ? "volume 50, equalizer on" : "neutral settings",
+                    perMinute(median(daemonCpu)), perMinute(median(launchCpu)), median(cpuRatio),
+                    median(memoryRatio));
+        if (!equalizer)
+            std::printf("%s, neutral settings against decoding alone (%.3f CPU s per minute): "
+                        "ratio %.2f\n",
+                        kind, perMinute(median(decodeCpu)), median(decodeRatio));
     }
 }
 
