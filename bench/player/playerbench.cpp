@@ -98,9 +98,15 @@ bool waitUntil(const std::function<bool()> &condition, int boundMs)
     return true;
 }
 
+// Every daemon gets a fresh home, so that none resumes the settings an earlier one
+// saved; they share one plugin registry.
 std::vector<std::string> daemonEnv()
 {
-    return {"HOME=" + directory, "TMPDIR=" + directory, "TOVEL_AUDIO_SINK=fakesink"};
+    static int homes = 0;
+    std::string home = directory + "/home-" + std::to_string(homes++);
+    std::filesystem::create_directory(home);
+    return {"HOME=" + home, "TMPDIR=" + directory, "TOVEL_AUDIO_SINK=fakesink",
+            "GST_REGISTRY=" + directory + "/registry.bin"};
 }
 
 pid_t startDaemon(int session, const std::vector<std::string> &files)
