@@ -78,9 +78,13 @@ bool Playlist::addM3u(const std::string &path)
     gsize length = 0;
     if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
         return false;
-    gchar *dir = g_path_get_dirname(path.c_str());
+    // Entries are resolved against the list's own folder, which must be absolute:
+    // the front end starts the player with HOME="./", so list paths can be relative.
+    gchar *absolute = g_canonicalize_filename(path.c_str(), nullptr);
+    gchar *dir = g_path_get_dirname(absolute);
     std::string baseDir = dir;
     g_free(dir);
+    g_free(absolute);
 
     std::string text(contents, length);
     g_free(contents);
