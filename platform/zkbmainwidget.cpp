@@ -1,5 +1,6 @@
 #include "zkbmainwidget.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 ZKbMainWidget::ZKbMainWidget(ZHeader::HEADER_TYPE type, QWidget *parent, const char *name,
@@ -32,6 +33,10 @@ void ZKbMainWidget::show()
     // Where no window manager hands out focus (a bare X server, offscreen, VNC)
     // the window would otherwise never get the keys.
     activateWindow();
+    // Shown again soon after being hidden, the window can still be the platform's
+    // focus window, so no focus event follows; make it the active window at once.
+    if (!isActiveWindow())
+        QApplication::setActiveWindow(this);
     setFocus(Qt::ActiveWindowFocusReason);
 }
 

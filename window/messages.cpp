@@ -3,8 +3,6 @@
 #include "tovelplayer.h"
 #include "xmmsctrl.h"
 
-#include <QApplication>
-
 void TovelPlayer::slotQCopReceived(const QByteArray &message, const QByteArray &)
 {
     const int session = 0;
@@ -13,11 +11,6 @@ void TovelPlayer::slotQCopReceived(const QByteArray &message, const QByteArray &
     if (message == "show") {
         screen = PlayerScreen;
         show();
-        // Shown again soon after being hidden, the window is still the platform's
-        // focus window, so no focus event would follow and the refresh cycle would
-        // stay stopped; make it the active window here.
-        if (!isActiveWindow())
-            QApplication::setActiveWindow(this);
     } else if (message == "volup") {
         volume_step_up();
     } else if (message == "voldown") {
