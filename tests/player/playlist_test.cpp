@@ -70,7 +70,9 @@ TEST_F(Playlist, PlaysTheAllTracksListTheFrontEndWrote)
     std::string all = readFile(playlists + "/Все треки.m3u");
     ASSERT_FALSE(all.empty()) << "the generator wrote no all-tracks list";
 
-    startWith({});
+    // As the front end starts it: HOME is "./", the base directory is its working one.
+    ASSERT_TRUE(daemon.start({}, {"HOME=./"})) << daemon.errors();
+    ASSERT_TRUE(eventually([&] { return xmms_remote_is_running(s) != 0; })) << daemon.errors();
     std::vector<std::string> lines;
     for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(all.substr(start, end - start));
