@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QObject>
 #include <QTimer>
 #include <algorithm>
 
@@ -487,14 +488,40 @@ TEST_F(WindowTest, F2ElsewhereReturnsToThePlayerScreenWithoutQuitting)
     EXPECT_TRUE(commands().empty());
 }
 
+// Notes the screen at the moment the window loses focus, before its handler runs.
+class ScreenAtFocusOut : public QObject
+{
+public:
+    explicit ScreenAtFocusOut(TovelPlayer *window) : window(window)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut && seen < 0)
+            seen = window->screen;
+        return false;
+    }
+    TovelPlayer *window;
+    int seen = -1;
+};
+
 TEST_F(WindowTest, F3HidesTheWindowOnEveryScreen)
 {
     for (int screen : {PlayerScreen, SettingsScreen, EqualizerScreen}) {
         window->show();
         window->screen = screen;
+        ScreenAtFocusOut focusOut(window.get());
         press(Qt::Key_F3);
         EXPECT_TRUE(window->isHidden()) << "screen " << screen;
-        EXPECT_EQ(window->screen, screen);
+        // The key leaves the screen as it is; hiding then takes the focus away,
+        // which the platform may report at once.
+        if (focusOut.seen >= 0) {
+            EXPECT_EQ(focusOut.seen, screen);
+            EXPECT_EQ(window->screen, NoScreen);
+        } else {
+            EXPECT_EQ(window->screen, screen);
+        }
     }
     EXPECT_TRUE(commands().empty());
 }
