@@ -70,10 +70,24 @@ void detachInput()
     }
 }
 
+// The front end starts its player with HOME="./". GLib refuses a relative home
+// (with a warning, and a guess of its own), so it is made absolute here, before
+// anything asks for it.
+void makeHomeAbsolute()
+{
+    const char *home = g_getenv("HOME");
+    if (!home || !*home || g_path_is_absolute(home))
+        return;
+    gchar *absolute = g_canonicalize_filename(home, nullptr);
+    g_setenv("HOME", absolute, TRUE);
+    g_free(absolute);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    makeHomeAbsolute();
     int session = 0;
     gchar **names = nullptr;
     GOptionEntry options[] = {
