@@ -72,47 +72,49 @@ void TovelPlayer::paintPlayer()
         break;
     }
 
-    painter.setFont(volumeFont);
     painter.setPen(volumeColor);
+    const QPointF volumeOrigin(l.VolumeText_X, l.VolumeText_Y + l.VolumeFontSize);
     if (mute || volume <= 0) {
-        painter.drawText(l.VolumeText_X, l.VolumeText_Y + l.VolumeFontSize, "0%");
+        volumeLabel.drawLine(painter, volumeFont, volumeOrigin, QStringLiteral("0%"));
         painter.drawPixmap(l.VolumeMute_X, l.VolumeMute_Y, mutePixmap);
     } else {
-        painter.drawText(l.VolumeText_X, l.VolumeText_Y + l.VolumeFontSize,
-                         QString("%1%").arg(volume));
+        volumeLabel.drawLine(painter, volumeFont, volumeOrigin, QString("%1%").arg(volume));
         clipTo(l.VolumeBar_X, l.VolumeBar_Y, int(volumeBarScale * float(volume)), volumeBarHeight);
         painter.drawPixmap(l.VolumeBar_X, l.VolumeBar_Y, volumeBarPixmap);
         clipToWindow();
         painter.drawPixmap(l.VolumeMute_X, l.VolumeMute_Y, volumePixmap);
     }
 
-    painter.setFont(trackTimeFont);
     painter.setPen(trackTimeColor);
-    painter.drawText(l.TrackTime_X, l.TrackTime_Y + l.TrackTimeFontSize, trackTime);
+    trackTimeLabel.drawLine(painter, trackTimeFont,
+                            QPointF(l.TrackTime_X, l.TrackTime_Y + l.TrackTimeFontSize), trackTime);
 
     curTime = get_current_time();
-    painter.setFont(currentTimeFont);
     painter.setPen(currentTimeColor);
-    painter.drawText(l.CurrentTime_X, l.CurrentTime_Y + l.CurrentTimeFontSize, curTime);
+    currentTimeLabel.drawLine(painter, currentTimeFont,
+                              QPointF(l.CurrentTime_X, l.CurrentTime_Y + l.CurrentTimeFontSize),
+                              curTime);
 
-    painter.setFont(detailsFont);
     painter.setPen(detailsColor);
-    painter.drawText(l.PlaylistDetail_X, l.PlaylistDetail_Y + l.DetailsFontSize,
-                     QString("%1/%2").arg(play_position + 1).arg(play_total));
+    playlistLabel.drawLine(painter, detailsFont,
+                           QPointF(l.PlaylistDetail_X, l.PlaylistDetail_Y + l.DetailsFontSize),
+                           QString("%1/%2").arg(play_position + 1).arg(play_total));
 
     painter.setPen(nameColor);
-    painter.setFont(nameFont);
     clipTo(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
     if (titleWidth > l.NameText_W) {
         // Swings between 2 pixels inside the right edge and 2 inside the left; the
         // turn is checked after the step, so a turning offset shows one frame later.
-        painter.drawText(l.NameText_X - titleOffset, l.NameText_Y + l.NameFontSize, titleText);
+        titleLabel.drawLine(painter, nameFont,
+                            QPointF(l.NameText_X - titleOffset, l.NameText_Y + l.NameFontSize),
+                            titleText);
         titleOffset += titleStep;
         if (titleWidth - titleOffset == l.NameText_W - 2 || titleOffset == -2)
             titleStep = -titleStep;
     } else {
-        painter.drawText(QRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H),
-                         Qt::AlignCenter, titleText);
+        titleLabel.drawCentred(painter, nameFont,
+                               QRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H),
+                               titleText);
     }
 
     switch (numberchannels) {
@@ -122,17 +124,16 @@ void TovelPlayer::paintPlayer()
         break;
     case 1:
         clipToWindow();
-        painter.setFont(detailsFont);
         painter.setPen(detailsColor);
-        painter.drawText(l.TrackDetail_X, l.TrackDetail_Y + l.DetailsFontSize,
-                         QString("%1 KBPS %2 KHz MONO").arg(bitrate / 1000).arg(frequency / 1000));
+        detailsLabel.drawLine(
+            painter, detailsFont, QPointF(l.TrackDetail_X, l.TrackDetail_Y + l.DetailsFontSize),
+            QString("%1 KBPS %2 KHz MONO").arg(bitrate / 1000).arg(frequency / 1000));
         break;
     case 2:
         clipToWindow();
-        painter.setFont(detailsFont);
         painter.setPen(detailsColor);
-        painter.drawText(
-            l.TrackDetail_X, l.TrackDetail_Y + l.DetailsFontSize,
+        detailsLabel.drawLine(
+            painter, detailsFont, QPointF(l.TrackDetail_X, l.TrackDetail_Y + l.DetailsFontSize),
             QString("%1 KBPS %2 KHZ STEREO").arg(bitrate / 1000).arg(frequency / 1000));
         break;
     default:

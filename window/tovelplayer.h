@@ -2,6 +2,7 @@
 #ifndef TOVEL_WINDOW_TOVELPLAYER_H
 #define TOVEL_WINDOW_TOVELPLAYER_H
 
+#include "cachedtext.h"
 #include "skinlayout.h"
 #include "zkbmainwidget.h"
 
@@ -122,6 +123,10 @@ public:
     int titleWidth = 0;
     int titleOffset = 0;
     int titleStep = 1;
+
+    // The player screen's texts, each shaped again only when it changes.
+    CachedText volumeLabel, trackTimeLabel, currentTimeLabel, playlistLabel, titleLabel,
+        detailsLabel;
 
 private:
     // Starts a frame in backBuffer with the window's font and pen colour; false when
