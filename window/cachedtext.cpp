@@ -1,10 +1,8 @@
 // Shaping a text once and drawing its lines in every frame.
 #include "cachedtext.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
-#include <QtMath>
 
 namespace {
 
@@ -50,7 +48,6 @@ void CachedText::remember(Kind k, const QPainter &painter, const QFont &f, const
     font = f;
     layout.reset();
     viaPainter = false;
-    lineOrigins.clear();
     clipToBox = false;
 }
 
@@ -101,14 +98,18 @@ void CachedText::drawCentred(QPainter &painter, const QFont &f, const QRect &b, 
     const QRectF r(b);
     if (!isCurrent(CentredKind, painter, f, r, t))
         prepareCentred(painter, f, r, t);
+    if (viaPainter) {
+        painter.setFont(f);
+        painter.drawText(b, Qt::AlignCenter, t);
+        return;
+    }
     if (!layout)
         return;
     if (clipToBox) {
         painter.save();
         painter.setClipRect(r, Qt::IntersectClip);
     }
-    for (int i = 0; i < lineOrigins.size(); ++i)
-        layout->lineAt(i).draw(&painter, lineOrigins.at(i));
+    layout->lineAt(0).draw(&painter, lineOrigin);
     if (clipToBox)
         painter.restore();
 }
@@ -117,62 +118,35 @@ void CachedText::prepareCentred(QPainter &painter, const QFont &f, const QRectF 
                                 const QString &t)
 {
     remember(CentredKind, painter, f, r, t);
-    const QFont resolved = painterFont(painter, f);
-    const QFontMetricsF metrics(resolved);
-
-    // As QPainter formats a text into a rectangle: carriage returns and tabs become
-    // spaces, newlines line breaks, and U+009C separates variants of the text from
-    // which the first that fits is shown (the last if none does).
-    QString prepared = t;
-    for (QChar &c : prepared) {
-        if (c == u'\r' || c == u'\t')
-            c = u' ';
-        else if (c == u'\n')
-            c = QChar::LineSeparator;
-    }
-    const QStringList variants = prepared.split(QChar(0x9c));
-
-    for (int v = 0; v < variants.size(); ++v) {
-        const QString &variant = variants.at(v);
-        const bool last = v == variants.size() - 1;
-        auto candidate = newLayout(variant, resolved, direction);
-        qreal height = 0;
-        qreal width = 0;
-        if (variant.isEmpty()) {
-            height = metrics.height();
-        } else {
-            candidate->beginLayout();
-            const qreal leading = metrics.leading();
-            height = -leading;
-            for (;;) {
-                QTextLine line = candidate->createLine();
-                if (!line.isValid())
-                    break;
-                line.setLineWidth(unboundedWidth);
-                height += leading;
-                // Lines start on whole pixels.
-                height = qCeil(height);
-                line.setPosition(QPointF(0, height));
-                height += line.ascent() + line.descent();
-                width = qMax(width, line.naturalTextWidth());
-                if (height >= r.height())
-                    break;
-            }
-            candidate->endLayout();
-        }
-        const qreal yoff = (r.height() - height) / 2;
-        const QRectF bounds(r.x() + (r.width() - width) / 2, r.y() + yoff, width, height);
-        const bool fits = r.contains(bounds);
-        if (!last && !fits)
-            continue;
-        if (variant.isEmpty())
+    if (t.isEmpty())
+        return;
+    // QPainter formats a text into a rectangle: carriage returns and tabs become
+    // spaces, newlines break lines and U+009C separates variants. Such a text keeps
+    // the painter's way; a plain one is laid out once, as one line.
+    for (const QChar c : t) {
+        if (c == u'\r' || c == u'\t' || c == u'\n' || c == QChar(0x9c) ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+            c == QChar::ObjectReplacementCharacter) {
+            viaPainter = true;
             return;
-        clipToBox = !fits;
-        for (int i = 0; i < candidate->lineCount(); ++i) {
-            const qreal xoff = (r.width() - candidate->lineAt(i).horizontalAdvance()) / 2;
-            lineOrigins.append(QPointF(r.x() + xoff, r.y() + yoff));
         }
-        layout = std::move(candidate);
+    }
+    layout = newLayout(t, painterFont(painter, f), direction);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(unboundedWidth);
+    line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    if (layout->lineCount() != 1 || line.textLength() != t.size()) {
+        layout.reset();
+        viaPainter = true;
         return;
     }
+    // Centred in the box as QPainter centres it, clipped to the box only when it
+    // sticks out.
+    const qreal width = line.naturalTextWidth();
+    const qreal height = line.ascent() + line.descent();
+    const qreal yoff = (r.height() - height) / 2;
+    clipToBox = !r.contains(QRectF(r.x() + (r.width() - width) / 2, r.y() + yoff, width, height));
+    lineOrigin = QPointF(r.x() + (r.width() - line.horizontalAdvance()) / 2, r.y() + yoff);
 }

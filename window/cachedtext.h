@@ -5,7 +5,6 @@
 #define TOVEL_WINDOW_CACHEDTEXT_H
 
 #include <QFont>
-#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -46,9 +45,9 @@ private:
 
     // What a frame draws.
     std::unique_ptr<QTextLayout> layout; // null: nothing to draw
-    bool viaPainter = false;    // a line the layout would place otherwise: drawn by QPainter
-    QList<QPointF> lineOrigins; // per line, where QTextLine::draw puts it
-    bool clipToBox = false;     // the centred text sticks out of its box
+    bool viaPainter = false; // a text the layout would place otherwise: drawn by QPainter
+    QPointF lineOrigin;      // of a centred text, where QTextLine::draw puts its line
+    bool clipToBox = false;  // the centred text sticks out of its box
 };
 
 #endif

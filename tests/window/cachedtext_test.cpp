@@ -170,8 +170,9 @@ TEST_P(CachedTextTest, LineMatchesDrawTextInEveryFont)
             });
             EXPECT_TRUE(sameImage(actual, expected))
                 << f.name << " font, \"" << text.toStdString() << "\"";
-            if (hasInk(text))
+            if (hasInk(text)) {
                 EXPECT_FALSE(sameImage(expected, empty)) << "nothing drawn: " << text.toStdString();
+            }
         }
     }
 }
@@ -254,9 +255,10 @@ TEST_P(CachedTextTest, CentredMatchesDrawTextInEveryFont)
                         << f.name << " font, box " << box.width() << "x" << box.height()
                         << ", frame " << frameNumber << ", \"" << text.toStdString() << "\"";
                 }
-                if (hasInk(text))
+                if (hasInk(text)) {
                     EXPECT_FALSE(sameImage(expected, empty))
                         << "nothing drawn: " << text.toStdString();
+                }
             }
         }
     }
