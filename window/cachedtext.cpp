@@ -13,8 +13,13 @@ QFont painterFont(QPainter &painter, const QFont &font)
     return painter.font();
 }
 
-std::unique_ptr<QTextLayout> newLayout(const QString &text, const QFont &font,
-                                       Qt::LayoutDirection direction)
+// The width QPainter gives a line that is not to be wrapped.
+const qreal unboundedWidth = 0x01000000;
+
+// `text` laid out as the one line that QPainter would draw; null when the layout
+// would not keep it on one line whole.
+std::unique_ptr<QTextLayout> oneLineLayout(const QString &text, const QFont &font,
+                                           Qt::LayoutDirection direction)
 {
     auto layout = std::make_unique<QTextLayout>(text, font);
     QTextOption option;
@@ -22,11 +27,15 @@ std::unique_ptr<QTextLayout> newLayout(const QString &text, const QFont &font,
     option.setAlignment(Qt::AlignLeft);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(unboundedWidth);
+    line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    if (layout->lineCount() != 1 || line.textLength() != text.size())
+        return nullptr;
     return layout;
 }
-
-// The width QPainter gives a line that is not to be wrapped.
-const qreal unboundedWidth = 0x01000000;
 
 } // namespace
 
@@ -81,16 +90,8 @@ void CachedText::prepareLine(QPainter &painter, const QFont &f, const QString &t
             return;
         }
     }
-    layout = newLayout(t, painterFont(painter, f), direction);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLineWidth(unboundedWidth);
-    line.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    if (layout->lineCount() != 1 || line.textLength() != t.size()) {
-        layout.reset();
-        viaPainter = true;
-    }
+    layout = oneLineLayout(t, painterFont(painter, f), direction);
+    viaPainter = !layout;
 }
 
 void CachedText::drawCentred(QPainter &painter, const QFont &f, const QRect &b, const QString &t)
@@ -131,17 +132,12 @@ void CachedText::prepareCentred(QPainter &painter, const QFont &f, const QRectF 
             return;
         }
     }
-    layout = newLayout(t, painterFont(painter, f), direction);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLineWidth(unboundedWidth);
-    line.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    if (layout->lineCount() != 1 || line.textLength() != t.size()) {
-        layout.reset();
+    layout = oneLineLayout(t, painterFont(painter, f), direction);
+    if (!layout) {
         viaPainter = true;
         return;
     }
+    const QTextLine line = layout->lineAt(0);
     // Centred in the box as QPainter centres it, clipped to the box only when it
     // sticks out.
     const qreal width = line.naturalTextWidth();
