@@ -29,19 +29,27 @@ QString KOI(const char *text)
     return decodeWith("KOI8U", text);
 }
 
+QString directoryPart(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral("") : path.left(slash + 1);
+}
+
+QString filePart(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral("") : path.mid(slash + 1);
+}
+
 // Path helpers read their argument as Latin-1 and never return a null text.
 QString tovelGetPath(const char *path)
 {
-    const QString text = QString::fromLatin1(path);
-    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QStringLiteral("") : text.left(slash + 1);
+    return directoryPart(QString::fromLatin1(path));
 }
 
 QString tovelGetFile(const char *path)
 {
-    const QString text = QString::fromLatin1(path);
-    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QStringLiteral("") : text.mid(slash + 1);
+    return filePart(QString::fromLatin1(path));
 }
 
 // A trailing "." gives the null text, as does a missing one.

@@ -8,6 +8,9 @@ QString UTF(const char *text);  // codec "UTF-8"
 QString ANSI(const char *text); // codec "CP1251"
 QString KOI(const char *text);  // codec "KOI8U"
 
+QString directoryPart(const QString &path); // up to and including the last "/"; "" without one
+QString filePart(const QString &path);      // after the last "/"; "" without one
+
 QString tovelGetPath(const char *path); // up to and including the last "/"
 QString tovelGetFile(const char *path); // after the last "/"; empty without one
 QString tovelGetMime(const char *path); // after the last "."; null without one

@@ -162,12 +162,10 @@ void TovelPlayer::PlayListGen()
 
 QString TovelPlayer::getPath(const QString &path)
 {
-    const int slash = path.lastIndexOf('/');
-    return slash < 0 ? QString("") : path.left(slash + 1);
+    return directoryPart(path);
 }
 
 QString TovelPlayer::getFileName(const QString &path)
 {
-    const int slash = path.lastIndexOf('/');
-    return slash < 0 ? QString("") : path.mid(slash + 1);
+    return filePart(path);
 }
