@@ -105,6 +105,28 @@ TEST_F(WindowTest, TakesTheCurrentTitleFromThePlayer)
     EXPECT_EQ(window->titleText, QString::fromUtf8("Caf\xd0\xb9"));
 }
 
+TEST_F(WindowTest, PathMembersSplitAtTheLastSlash)
+{
+    struct Case
+    {
+        const char *path, *directory, *file;
+    };
+    const Case cases[] = {{"/mmc/mmca1/MyMusic/Rock/a.mp3", "/mmc/mmca1/MyMusic/Rock/", "a.mp3"},
+                          {"a.mp3", "", ""},
+                          {"Rock/", "Rock/", ""},
+                          {"/", "/", ""},
+                          {"old.dir/file", "old.dir/", "file"}};
+    build();
+    for (const Case &c : cases) {
+        const QString directory = window->getPath(c.path);
+        const QString file = window->getFileName(c.path);
+        EXPECT_EQ(directory, c.directory) << c.path;
+        EXPECT_EQ(file, c.file) << c.path;
+        EXPECT_FALSE(directory.isNull()) << c.path;
+        EXPECT_FALSE(file.isNull()) << c.path;
+    }
+}
+
 TEST_F(WindowTest, WritesThePlaylistsIntoTheBaseDirectory)
 {
     QFile::remove(qEnvironmentVariable("TOVEL_MUSIC_DIR") + "/a.mp3");
