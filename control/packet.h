@@ -19,7 +19,7 @@ struct RequestPktHeader
 
 struct ServerPktHeader
 {
-    uint16_t version;     // the client does not look at these two fields
+    uint16_t version; // the client does not look at these two fields
     uint16_t command;
     uint32_t data_length; // data bytes after the header
 };

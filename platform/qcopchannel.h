@@ -22,8 +22,7 @@ public:
     static bool isRegistered(const QByteArray &channel);
     // Delivers to every live receiver; false when nobody received it.
     static bool send(const QByteArray &channel, const QByteArray &message);
-    static bool send(const QByteArray &channel, const QByteArray &message,
-                     const QByteArray &data);
+    static bool send(const QByteArray &channel, const QByteArray &message, const QByteArray &data);
 
 signals:
     void received(const QByteArray &message, const QByteArray &data);

@@ -12,8 +12,8 @@ class ZKbMainWidget : public QWidget
 {
     Q_OBJECT
 public:
-    ZKbMainWidget(ZHeader::HEADER_TYPE type, QWidget *parent = nullptr,
-                  const char *name = nullptr, Qt::WindowFlags flags = {});
+    ZKbMainWidget(ZHeader::HEADER_TYPE type, QWidget *parent = nullptr, const char *name = nullptr,
+                  Qt::WindowFlags flags = {});
     ~ZKbMainWidget() override;
 
     // Full screen on the phone: no header or soft-key bar. Here: a frameless

@@ -18,13 +18,13 @@ class QTimer;
 
 // The player state as the player last reported it, plus the cursors of the
 // settings and equalizer screens. One thread reads and writes all of it.
-extern int volume;         // percent as shown; equals the left channel after a change
-extern int vl, vr;         // channel volumes, 0 to 100
-extern int vol_s;          // volume kept while muted
+extern int volume; // percent as shown; equals the left channel after a change
+extern int vl, vr; // channel volumes, 0 to 100
+extern int vol_s;  // volume kept while muted
 extern bool mute;
 extern int is_playing, is_paused;
-extern int play_total;     // entries in the playlist
-extern int play_position;  // playlist position last seen by the refresh cycle
+extern int play_total;    // entries in the playlist
+extern int play_position; // playlist position last seen by the refresh cycle
 extern bool repeat, shuffle;
 extern QString trackTime;  // length of the current entry, formatted
 extern QString curTime;    // elapsed time of the current entry, formatted
@@ -87,10 +87,10 @@ public:
     QPainter painter;
     QPixmap backBuffer;
 
-    QPixmap bgPlayPixmap, bgEqPixmap, playPixmap, pausePixmap, stopPixmap, nextPixmap,
-        prewPixmap, forwardPixmap, rewindPixmap, volumeBarPixmap, progressBarPixmap,
-        shufflePixmap, repeatPixmap, equalPixmap, equalCursorPixmap, setCursorPixmap,
-        volumePixmap, mutePixmap, onPixmap, offPixmap;
+    QPixmap bgPlayPixmap, bgEqPixmap, playPixmap, pausePixmap, stopPixmap, nextPixmap, prewPixmap,
+        forwardPixmap, rewindPixmap, volumeBarPixmap, progressBarPixmap, shufflePixmap,
+        repeatPixmap, equalPixmap, equalCursorPixmap, setCursorPixmap, volumePixmap, mutePixmap,
+        onPixmap, offPixmap;
 
     int bgHeight = 0;
     int volumeBarHeight = 0;
