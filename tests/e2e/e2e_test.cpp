@@ -253,7 +253,11 @@ TEST_F(EndToEnd, PageUpRaisesTheVolumeTextAndBar)
 TEST_F(EndToEnd, HeldRightSeeksWithinTheEntryAndATapSkipsToTheNext)
 {
     const SkinLayout &l = skin.layout();
-    // Paused, the elapsed time moves only by seeking.
+    // Once the entry is under way (its start is settled in the player), pause: the
+    // elapsed time then moves only by seeking.
+    ASSERT_TRUE(waitFor("playing", [&](const QImage &shot) {
+        return skin.progressWidth(shot) > 0 && xmms_remote_get_output_time(0) > 0;
+    }));
     ASSERT_TRUE(session.key("Up"));
     ASSERT_TRUE(waitFor("paused", [&](const QImage &shot) {
         return pictureAt(shot, "pause.png", l.PlayPauseButton_X, l.PlayPauseButton_Y);
