@@ -4,7 +4,7 @@
 TOVEL_PACKAGES=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libqt6core5compat6-dev
+    qt6-base-dev qt6-5compat-dev
     libglib2.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     libtag1-dev libinih-dev
     # tests, benchmarks and the fuzzer
