@@ -80,6 +80,38 @@ enum XmmsCommand : uint32_t {
     XMMS_CMD_IS_EQ_ACTIVE = 54,
 };
 
+// Whether the player answers a request of this code with a value packet before
+// its acknowledgement.
+inline bool xmms_command_has_value_reply(uint32_t command)
+{
+    switch (command) {
+    case XMMS_CMD_IS_PLAYING:
+    case XMMS_CMD_IS_PAUSED:
+    case XMMS_CMD_GET_PLAYLIST_POS:
+    case XMMS_CMD_GET_PLAYLIST_LENGTH:
+    case XMMS_CMD_GET_OUTPUT_TIME:
+    case XMMS_CMD_GET_VOLUME:
+    case XMMS_CMD_GET_SKIN:
+    case XMMS_CMD_GET_PLAYLIST_FILE:
+    case XMMS_CMD_GET_PLAYLIST_TITLE:
+    case XMMS_CMD_GET_PLAYLIST_TIME:
+    case XMMS_CMD_GET_INFO:
+    case XMMS_CMD_GET_BALANCE:
+    case XMMS_CMD_IS_EQ_WIN:
+    case XMMS_CMD_IS_PL_WIN:
+    case XMMS_CMD_IS_MAIN_WIN:
+    case XMMS_CMD_IS_REPEAT:
+    case XMMS_CMD_IS_SHUFFLE:
+    case XMMS_CMD_GET_EQ:
+    case XMMS_CMD_GET_EQ_PREAMP:
+    case XMMS_CMD_GET_EQ_BAND:
+    case XMMS_CMD_IS_EQ_ACTIVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // No reply of the protocol comes near this; a longer announced length counts as no
 // reply at all, so a broken or hostile peer cannot make either side allocate it.
 #define XMMS_MAX_DATA_LENGTH (64u * 1024u)

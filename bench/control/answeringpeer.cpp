@@ -15,36 +15,6 @@
 
 namespace {
 
-bool hasValueReply(uint32_t command)
-{
-    switch (command) {
-    case XMMS_CMD_IS_PLAYING:
-    case XMMS_CMD_IS_PAUSED:
-    case XMMS_CMD_GET_PLAYLIST_POS:
-    case XMMS_CMD_GET_PLAYLIST_LENGTH:
-    case XMMS_CMD_GET_OUTPUT_TIME:
-    case XMMS_CMD_GET_VOLUME:
-    case XMMS_CMD_GET_SKIN:
-    case XMMS_CMD_GET_PLAYLIST_FILE:
-    case XMMS_CMD_GET_PLAYLIST_TITLE:
-    case XMMS_CMD_GET_PLAYLIST_TIME:
-    case XMMS_CMD_GET_INFO:
-    case XMMS_CMD_GET_BALANCE:
-    case XMMS_CMD_IS_EQ_WIN:
-    case XMMS_CMD_IS_PL_WIN:
-    case XMMS_CMD_IS_MAIN_WIN:
-    case XMMS_CMD_IS_REPEAT:
-    case XMMS_CMD_IS_SHUFFLE:
-    case XMMS_CMD_GET_EQ:
-    case XMMS_CMD_GET_EQ_PREAMP:
-    case XMMS_CMD_GET_EQ_BAND:
-    case XMMS_CMD_IS_EQ_ACTIVE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool readExact(int fd, char *buffer, size_t length)
 {
     while (length > 0) {
@@ -128,7 +98,7 @@ void AnsweringPeer::serve()
         if (readExact(fd, reinterpret_cast<char *>(&request), sizeof request) &&
             request.data_length <= sizeof payload && readExact(fd, payload, request.data_length)) {
             std::string answer;
-            if (hasValueReply(request.command)) {
+            if (xmms_command_has_value_reply(request.command)) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 auto scripted = replies_.find(request.command);
                 answer = packet(request.command, scripted != replies_.end() ? scripted->second

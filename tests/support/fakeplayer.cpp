@@ -18,37 +18,6 @@
 
 namespace {
 
-// Codes whose request is answered by a value packet before the acknowledgement.
-bool hasValueReply(uint32_t command)
-{
-    switch (command) {
-    case XMMS_CMD_IS_PLAYING:
-    case XMMS_CMD_IS_PAUSED:
-    case XMMS_CMD_GET_PLAYLIST_POS:
-    case XMMS_CMD_GET_PLAYLIST_LENGTH:
-    case XMMS_CMD_GET_OUTPUT_TIME:
-    case XMMS_CMD_GET_VOLUME:
-    case XMMS_CMD_GET_SKIN:
-    case XMMS_CMD_GET_PLAYLIST_FILE:
-    case XMMS_CMD_GET_PLAYLIST_TITLE:
-    case XMMS_CMD_GET_PLAYLIST_TIME:
-    case XMMS_CMD_GET_INFO:
-    case XMMS_CMD_GET_BALANCE:
-    case XMMS_CMD_IS_EQ_WIN:
-    case XMMS_CMD_IS_PL_WIN:
-    case XMMS_CMD_IS_MAIN_WIN:
-    case XMMS_CMD_IS_REPEAT:
-    case XMMS_CMD_IS_SHUFFLE:
-    case XMMS_CMD_GET_EQ:
-    case XMMS_CMD_GET_EQ_PREAMP:
-    case XMMS_CMD_GET_EQ_BAND:
-    case XMMS_CMD_IS_EQ_ACTIVE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 template <typename T> void append(std::string *to, T value)
 {
     to->append(reinterpret_cast<const char *>(&value), sizeof value);
@@ -319,7 +288,7 @@ void FakePlayer::converse(int fd)
         if (complete && (reply.kind == Reply::Model || reply.kind == Reply::AckWithData))
             valueReply = answerFromModel(request.command, request.payload, &value);
         else
-            valueReply = hasValueReply(request.command);
+            valueReply = xmms_command_has_value_reply(request.command);
         index = requests_.size();
         requests_.push_back(request);
         if (request.command == XMMS_CMD_QUIT)
@@ -538,5 +507,5 @@ bool FakePlayer::answerFromModel(uint32_t command, const std::string &payload, s
     default:
         break;
     }
-    return hasValueReply(command);
+    return xmms_command_has_value_reply(command);
 }
