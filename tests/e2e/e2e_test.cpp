@@ -199,9 +199,10 @@ protected:
         return int(skin.picture("volumebar.png").width() / 100.0f * percent);
     }
 
-    bool pictureAt(const QImage &shot, const char *picture, int x, int y) const
+    // `picture` rather than `other`, the picture the player screen shows in its place.
+    bool pictureAt(const QImage &shot, const char *picture, const char *other, int x, int y) const
     {
-        return skin.pictureShown(shot, picture, "bg_play.png", x, y);
+        return skin.pictureShownRatherThan(shot, picture, other, "bg_play.png", x, y);
     }
 
     static std::unique_ptr<VirtualDisplay> display;
@@ -260,7 +261,7 @@ TEST_F(EndToEnd, HeldRightSeeksWithinTheEntryAndATapSkipsToTheNext)
     }));
     ASSERT_TRUE(session.key("Up"));
     ASSERT_TRUE(waitFor("paused", [&](const QImage &shot) {
-        return pictureAt(shot, "pause.png", l.PlayPauseButton_X, l.PlayPauseButton_Y);
+        return pictureAt(shot, "pause.png", "play.png", l.PlayPauseButton_X, l.PlayPauseButton_Y);
     }));
     ASSERT_EQ(xmms_remote_is_paused(0), 1);
     const int entry = xmms_remote_get_playlist_pos(0);
@@ -273,14 +274,14 @@ TEST_F(EndToEnd, HeldRightSeeksWithinTheEntryAndATapSkipsToTheNext)
     // press on, when seeking has begun.
     ASSERT_TRUE(session.keyDown("Right"));
     const bool seeking = waitFor("held", [&](const QImage &shot) {
-        return pictureAt(shot, "forward.png", l.NextButton_X, l.NextButton_Y);
+        return pictureAt(shot, "forward.png", "next.png", l.NextButton_X, l.NextButton_Y);
     });
     ASSERT_TRUE(session.keyUp("Right"));
     ASSERT_TRUE(seeking) << "holding Right never showed the seek picture";
     // The release puts the next button back, in the same handler that would
     // change the entry after a tap.
     ASSERT_TRUE(waitFor("released", [&](const QImage &shot) {
-        return pictureAt(shot, "next.png", l.NextButton_X, l.NextButton_Y);
+        return pictureAt(shot, "next.png", "forward.png", l.NextButton_X, l.NextButton_Y);
     }));
 
     const int oneSecond = skin.picture("progressbar.png").width() * 1000 / entryLength;

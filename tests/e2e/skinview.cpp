@@ -135,16 +135,35 @@ int SkinView::equalizerHeight(const QImage &shot, int column, int cursorColumn) 
     });
 }
 
+namespace {
+
+QImage drawnOn(const QImage &background, const QImage &item, int x, int y)
+{
+    QImage with = background;
+    QPainter painter(&with);
+    painter.drawImage(x, y, item);
+    return with.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
 bool SkinView::pictureShown(const QImage &shot, const QString &name, const QString &background,
                             int x, int y) const
 {
     const QImage item = picture(name);
-    QImage with = picture(background);
-    {
-        QPainter painter(&with);
-        painter.drawImage(x, y, item);
-    }
+    const QImage ground = picture(background);
     const QRect area(QPoint(x, y), item.size());
-    return imageDistance(shot, rgb(with), area) <
-           imageDistance(shot, rgb(picture(background)), area);
+    return imageDistance(shot, drawnOn(ground, item, x, y), area) <
+           imageDistance(shot, rgb(ground), area);
+}
+
+bool SkinView::pictureShownRatherThan(const QImage &shot, const QString &name, const QString &other,
+                                      const QString &background, int x, int y) const
+{
+    const QImage item = picture(name);
+    const QImage otherItem = picture(other);
+    const QImage ground = picture(background);
+    const QRect area = QRect(QPoint(x, y), item.size()) | QRect(QPoint(x, y), otherItem.size());
+    return imageDistance(shot, drawnOn(ground, item, x, y), area) <
+           imageDistance(shot, drawnOn(ground, otherItem, x, y), area);
 }

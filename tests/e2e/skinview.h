@@ -37,6 +37,12 @@ public:
     // Whether a picture of the skin stands at (x, y) on the given background.
     bool pictureShown(const QImage &shot, const QString &picture, const QString &background, int x,
                       int y) const;
+    // Whether `picture` stands at (x, y) rather than `other`, which the screen draws
+    // in the same place (play and pause, next and forward): pictures of one place
+    // often share most of their pixels, so each is told from the other, not from
+    // the background alone.
+    bool pictureShownRatherThan(const QImage &shot, const QString &picture, const QString &other,
+                                const QString &background, int x, int y) const;
 
     QImage picture(const QString &name) const;
 
