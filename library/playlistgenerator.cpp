@@ -4,17 +4,19 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
+#include <memory>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -118,18 +120,33 @@ QStringList listFolder(const QString &folder, Listing listing)
     return names;
 }
 
-// One playlist file. Its text is gathered in memory; on commit a list whose file
-// already holds exactly that text is left alone (a card rarely changes between two
-// starts, and rewriting a thousand lists costs far more than reading them), any
-// other is written to a temporary file and renamed into place, so that a failed
-// write leaves the previous list whole. The temporary file is written unbuffered in
-// one go: a buffered QSaveFile commits even when its final flush could write only
-// part of the text (a full card), leaving a cut list.
+// Writes all of `text` to `fd`, across partial writes; false on any failure.
+bool writeAll(int fd, const char *text, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = write(fd, text, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        text += written;
+        length -= size_t(written);
+    }
+    return true;
+}
+
+// One playlist file. Its text is gathered in memory. A list whose file already
+// holds exactly that text is left alone (a card rarely changes between two starts,
+// and rewriting a thousand lists costs far more than reading them); any other is
+// written whole to a hidden temporary file beside it, and later renamed into
+// place, so that a failed write (a full card) leaves the previous list whole.
 class Playlist
 {
 public:
-    Playlist(const QString &path, const QString &linePrefix)
-        : m_path(path), m_prefix(QFile::encodeName(linePrefix))
+    Playlist(const QString &directory, const QString &name, const QString &linePrefix)
+        : m_path(QFile::encodeName(directory + name)),
+          m_temporaryPath(QFile::encodeName(directory + QLatin1Char('.') + name + ".tmp")),
+          m_prefix(QFile::encodeName(linePrefix))
     {
     }
 
@@ -143,31 +160,76 @@ public:
         *end++ = '\n';
         m_text.truncate(end - m_text.constData());
     }
-    void commit()
+
+    // Writes the temporary file; false when there is nothing to put in place.
+    bool stage() const
     {
         if (holdsText())
-            return;
-        QSaveFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return;
-        if (file.write(m_text) == m_text.size())
-            file.commit();
-        else
-            file.cancelWriting();
+            return false;
+        unlink(m_temporaryPath.constData());
+        const int fd = open(m_temporaryPath.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        const bool written = writeAll(fd, m_text.constData(), size_t(m_text.size()));
+        if (close(fd) == 0 && written)
+            return true;
+        unlink(m_temporaryPath.constData());
+        return false;
+    }
+
+    void putInPlace() const
+    {
+        if (rename(m_temporaryPath.constData(), m_path.constData()) != 0)
+            unlink(m_temporaryPath.constData());
     }
 
 private:
     bool holdsText() const
     {
-        QFile existing(m_path);
+        QFile existing(QFile::decodeName(m_path));
         return existing.open(QIODevice::ReadOnly) && existing.size() == m_text.size() &&
                existing.readAll() == m_text;
     }
 
-    QString m_path;
+    QByteArray m_path;
+    QByteArray m_temporaryPath;
     QByteArray m_prefix;
     QByteArray m_text;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+};
+
+// The staged lists, put in place in the order they were written once their data is
+// on the card: one flush of the file system for all of them rather than one per
+// list, which a card with a thousand folders would feel at every start.
+class Placement
+{
+public:
+    explicit Placement(const QString &directory) : m_directory(QFile::encodeName(directory)) {}
+
+    void stage(std::unique_ptr<Playlist> list)
+    {
+        if (list->stage())
+            m_staged.push_back(std::move(list));
+    }
+
+    void putAllInPlace()
+    {
+        if (m_staged.empty())
+            return;
+        const int fd = open(m_directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            syncfs(fd);
+            close(fd);
+        }
+        for (const auto &list : m_staged)
+            list->putInPlace();
+        m_staged.clear();
+    }
+
+private:
+    QByteArray m_directory;
+    std::vector<std::unique_ptr<Playlist>> m_staged;
 };
 
 // All tracks in plain code-unit order. The paths are distinct, so the order is the
@@ -204,14 +266,16 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
 {
     const QString linePrefix = root + QLatin1Char('/');
     const QString listDir = playlistDir + QLatin1Char('/');
+    Placement placement(playlistDir);
 
     work.allTracks = listFolder(root, Listing::Tracks);
     work.allTracks.sort(Qt::CaseSensitive);
 
     // The loose-tracks list is gathered first and put in place last.
-    Playlist looseTracks(listDir + UTF("Неназначенные треки.m3u"), linePrefix);
+    auto looseTracks =
+        std::make_unique<Playlist>(listDir, UTF("Неназначенные треки.m3u"), linePrefix);
     for (const QString &track : std::as_const(work.allTracks))
-        looseTracks.addLine(track);
+        looseTracks->addLine(track);
 
     work.musicFolders = listFolder(root, Listing::Folders);
     work.folderTracks.clear();
@@ -219,18 +283,20 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
     for (const QString &folder : std::as_const(work.musicFolders)) {
         const QString folderPrefix = folder + QLatin1Char('/');
         work.folderTracks = listFolder(linePrefix + folder, Listing::Tracks);
-        Playlist folderList(listDir + folder + QStringLiteral(".m3u"), linePrefix + folderPrefix);
+        auto folderList = std::make_unique<Playlist>(listDir, folder + QStringLiteral(".m3u"),
+                                                     linePrefix + folderPrefix);
         for (const QString &track : std::as_const(work.folderTracks))
-            folderList.addLine(track);
-        folderList.commit();
+            folderList->addLine(track);
+        placement.stage(std::move(folderList));
         folders.emplace_back(folderPrefix, work.folderTracks);
     }
 
     work.allTracks = allTracksInOrder(work.allTracks, std::move(folders));
-    Playlist everyTrack(listDir + UTF("Все треки.m3u"), linePrefix);
+    auto everyTrack = std::make_unique<Playlist>(listDir, UTF("Все треки.m3u"), linePrefix);
     for (const QString &track : std::as_const(work.allTracks))
-        everyTrack.addLine(track);
-    everyTrack.commit();
+        everyTrack->addLine(track);
+    placement.stage(std::move(everyTrack));
 
-    looseTracks.commit();
+    placement.stage(std::move(looseTracks));
+    placement.putAllInPlace();
 }
