@@ -103,7 +103,10 @@ protected:
         paths.binDir = TOVEL_E2E_BIN_DIR;
         paths.skinDir = TOVEL_E2E_SKIN_DIR;
         paths.musicDir = TOVEL_E2E_MUSIC_DIR;
-        paths.workDir = processTmpDir + "/" + testName;
+        // A short name keeps every socket path of the session within the address
+        // field; the number keeps tests run in one process apart.
+        static int sessions = 0;
+        paths.workDir = processTmpDir + "/s" + QString::number(++sessions);
         paths.display = display->name();
         ASSERT_TRUE(session.prepare(paths, &error)) << error.toStdString();
         ASSERT_TRUE(session.launch(&error)) << error.toStdString();
