@@ -3,6 +3,7 @@
 #include "fakeplayer.h"
 #include "packet.h"
 #include "qcopchannel.h"
+#include "testfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,23 +173,11 @@ TEST_F(TovelProcess, NoPlayerEndsWithStatus255)
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    const char *outer = getenv("TMPDIR");
-    std::string dir = std::string(outer && *outer ? outer : "/tmp") + "/tovel-app-XXXXXX";
-    if (!mkdtemp(dir.data()))
+    TestFolders folders("tovel-app");
+    if (!folders.ok())
         return 1;
-    processDir = QString::fromLocal8Bit(dir.c_str());
-    QDir().mkpath(processDir + "/tmp");
-    QDir().mkpath(processDir + "/run");
-    QFile::setPermissions(processDir + "/run",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+    processDir = QString::fromStdString(folders.root());
 
-    int result;
-    {
-        QCoreApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    QDir(processDir).removeRecursively();
-    return result;
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
 }

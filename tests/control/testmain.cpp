@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "testfolders.h"
+
 #include <cstring>
-#include <filesystem>
 
 namespace {
 std::string directory;
@@ -25,16 +25,11 @@ int main(int argc, char **argv)
     if (argc == 2 && std::strcmp(argv[1], "--probe-playlist-length") == 0)
         return xmms_remote_get_playlist_length(0) & 0xff;
 
-    const char *base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tovel-control-XXXXXX";
-    if (!mkdtemp(pattern.data()))
+    TestFolders folders("tovel-control");
+    if (!folders.ok())
         return 2;
-    directory = pattern;
-    setenv("TMPDIR", directory.c_str(), 1);
+    directory = folders.tmp();
 
     testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
-    return result;
+    return RUN_ALL_TESTS();
 }

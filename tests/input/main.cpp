@@ -1,5 +1,6 @@
 // Each test process gets a directory of its own before anything else runs: GLib
 // keeps the TMPDIR it first sees, and the fake player's socket must land there.
+#include "testfolders.h"
 #include "testskin.h"
 
 #include <QApplication>
@@ -10,31 +11,22 @@
 
 int main(int argc, char **argv)
 {
-    const QByteArray parent =
-        qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
-    QByteArray root = parent + "/tovel-input-XXXXXX";
-    if (!mkdtemp(root.data())) {
-        perror("mkdtemp");
+    TestFolders folders("tovel-input");
+    if (!folders.ok())
         return 1;
-    }
-    const QString rootDir = QString::fromLocal8Bit(root);
-    for (const char *sub : {"tmp", "run", "music", "base"})
-        QDir().mkpath(rootDir + "/" + sub);
-    QFile::setPermissions(rootDir + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("TMPDIR", root + "/tmp", 1);
-    setenv("XDG_RUNTIME_DIR", root + "/run", 1);
-    setenv("TOVEL_MUSIC_DIR", root + "/music", 1);
+    const std::string base = folders.root() + "/base";
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (chdir(root + "/base") != 0 || !prepareBaseDir("./", "test", TestSkin::spaced())) {
-        fprintf(stderr, "cannot prepare %s\n", root.constData());
+    if (!QDir().mkpath(QString::fromStdString(base)) || chdir(base.c_str()) != 0 ||
+        !prepareBaseDir("./", "test", TestSkin::spaced())) {
+        fprintf(stderr, "cannot prepare %s\n", base.c_str());
         return 1;
     }
 
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    chdir("/");
-    QDir(rootDir).removeRecursively();
-    return result;
+    int result;
+    {
+        QApplication app(argc, argv);
+        testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return chdir("/") == 0 ? result : 1;
 }

@@ -4,6 +4,7 @@
 // ("<message> <data size> <sha1 of data>"), and ends cleanly when stdin closes.
 // Started as "--focus-probe" it runs runFocusProbe() on whatever display it is given.
 #include "qcopchannel.h"
+#include "testfolders.h"
 #include "testsupport.h"
 #include "zapplication.h"
 
@@ -72,22 +73,12 @@ int main(int argc, char **argv)
     if (argc == 2 && std::strcmp(argv[1], "--focus-probe") == 0)
         return runFocusProbe(argc, argv);
 
-    const char *outerTmp = std::getenv("TMPDIR");
-    QByteArray scratch =
-        QByteArray(outerTmp && *outerTmp ? outerTmp : "/tmp") + "/tovel-platform-test-XXXXXX";
-    if (!mkdtemp(scratch.data())) {
-        std::perror("mkdtemp");
+    TestFolders folders("tovel-platform");
+    if (!folders.ok())
         return 1;
-    }
-    const QByteArray tmp = scratch + "/tmp";
-    const QByteArray run = scratch + "/run";
-    mkdir(tmp.constData(), 0700);
-    mkdir(run.constData(), 0700);
-    setenv("TMPDIR", tmp.constData(), 1);
-    setenv("XDG_RUNTIME_DIR", run.constData(), 1);
-    if (chdir(scratch.constData()) != 0)
+    if (chdir(folders.root().c_str()) != 0)
         return 1;
-    baseDir = QString::fromLocal8Bit(scratch);
+    baseDir = QString::fromStdString(folders.root());
     // Widgets need no display, also when the test list is read at build time.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
@@ -97,6 +88,5 @@ int main(int argc, char **argv)
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    QDir(baseDir).removeRecursively();
-    return result;
+    return chdir("/") == 0 ? result : 1;
 }

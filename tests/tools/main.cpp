@@ -1,8 +1,9 @@
 // One private world per test process: working directory, TMPDIR (read once by
 // GLib, so set before anything asks it), runtime directory and music root.
+#include "testfolders.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,24 +14,18 @@ int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 
-    QTemporaryDir root(QDir::tempPath() + "/skintool-test-XXXXXX");
-    if (!root.isValid())
+    TestFolders folders("tovel-skintool");
+    if (!folders.ok())
         return 1;
-    const QDir dir(root.path());
-    for (const char *sub : {"tmp", "run", "music", "base"})
-        dir.mkpath(sub);
-    QFile::setPermissions(dir.filePath("run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    setenv("TMPDIR", qPrintable(dir.filePath("tmp")), 1);
-    setenv("XDG_RUNTIME_DIR", qPrintable(dir.filePath("run")), 1);
-    setenv("TOVEL_MUSIC_DIR", qPrintable(dir.filePath("music")), 1);
+    const std::string base = folders.root() + "/base";
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (chdir(qPrintable(dir.filePath("base"))) != 0)
+    if (!QDir().mkpath(QString::fromStdString(base)) || chdir(base.c_str()) != 0)
         return 1;
 
-    QApplication app(argc, argv);
-    const int status = RUN_ALL_TESTS();
-    if (chdir("/") != 0)
-        return 1;
-    return status;
+    int status;
+    {
+        QApplication app(argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    return chdir("/") == 0 ? status : 1;
 }

@@ -1,5 +1,7 @@
 #include "windowtest.h"
 
+#include "testfolders.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -139,20 +141,12 @@ int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 
-    const char *outer = getenv("TMPDIR");
-    std::string dir = std::string(outer && *outer ? outer : "/tmp") + "/tovel-window-XXXXXX";
-    if (!mkdtemp(dir.data()))
+    TestFolders folders("tovel-window");
+    if (!folders.ok())
         return 1;
-    processDir = QString::fromLocal8Bit(dir.c_str());
-    for (const char *sub : {"/tmp", "/run", "/music"})
-        QDir().mkpath(processDir + sub);
-    QFile::setPermissions(processDir + "/run",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-    setenv("TOVEL_MUSIC_DIR", (dir + "/music").c_str(), 1);
+    processDir = QString::fromStdString(folders.root());
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (chdir(dir.c_str()) != 0)
+    if (chdir(folders.root().c_str()) != 0)
         return 1;
 
     int result;
@@ -160,6 +154,5 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
-    QDir(processDir).removeRecursively();
-    return result;
+    return chdir("/") == 0 ? result : 1;
 }
