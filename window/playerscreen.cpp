@@ -123,18 +123,14 @@ void TovelPlayer::paintPlayer()
         xmms_remote_get_info(0, &bitrate, &frequency, &numberchannels);
         break;
     case 1:
-        clipToWindow();
-        painter.setPen(detailsColor);
-        detailsLabel.drawLine(
-            painter, detailsFont, QPointF(l.TrackDetail_X, l.TrackDetail_Y + l.DetailsFontSize),
-            QString("%1 KBPS %2 KHz MONO").arg(bitrate / 1000).arg(frequency / 1000));
-        break;
     case 2:
         clipToWindow();
         painter.setPen(detailsColor);
         detailsLabel.drawLine(
             painter, detailsFont, QPointF(l.TrackDetail_X, l.TrackDetail_Y + l.DetailsFontSize),
-            QString("%1 KBPS %2 KHZ STEREO").arg(bitrate / 1000).arg(frequency / 1000));
+            QString(numberchannels == 1 ? "%1 KBPS %2 KHz MONO" : "%1 KBPS %2 KHZ STEREO")
+                .arg(bitrate / 1000)
+                .arg(frequency / 1000));
         break;
     default:
         break;
