@@ -9,6 +9,7 @@
 //    answering peer;
 //  - time from exec to an answered is_running (median).
 #include "answeringpeer.h"
+#include "baseline.h"
 #include "xmmsctrl.h"
 
 #include <algorithm>
@@ -163,12 +164,6 @@ pid_t launchDecodeOnly(const std::string &file)
 double perMinute(double cpuSeconds)
 {
     return cpuSeconds * 60.0 / AudioSeconds;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void playbackFigures(const std::string &file, const char *kind)

@@ -3,6 +3,7 @@
 // bare socket exchanges, all in the same run with the default skin. Prints the tick
 // as a share of the 50 ms refresh budget and the ratio tick / (frame + bare).
 #include "answeringpeer.h"
+#include "baseline.h"
 #include "tovelplayer.h"
 #include "xmmsctrl.h"
 
@@ -27,41 +28,6 @@
 namespace {
 
 int sink;
-
-// Connect, the request header, the value reply and the acknowledgement, close: the
-// least a conversation can cost, without the client's checks.
-void bareConversation(const sockaddr_un &address, uint16_t command)
-{
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    const RequestPktHeader request{XMMS_PROTOCOL_VERSION, command, 0};
-    send(fd, &request, sizeof request, MSG_NOSIGNAL);
-    char replies[20];
-    size_t got = 0;
-    while (got < sizeof replies) {
-        ssize_t n = recv(fd, replies + got, sizeof replies - got, 0);
-        if (n <= 0)
-            break;
-        got += size_t(n);
-    }
-    sink += replies[8];
-    close(fd);
-}
-
-double microsecondsPerCall(int calls, const std::function<void()> &call)
-{
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i)
-        call();
-    std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / calls;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 bool prepareBaseDir()
 {
@@ -152,9 +118,7 @@ int main(int argc, char **argv)
                 microsecondsPerCall(calls, [] { sink += xmms_remote_get_output_time(0); }));
 
             peer = startPeer();
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::strncpy(address.sun_path, peer->socketPath().c_str(), sizeof address.sun_path - 1);
+            const sockaddr_un address = socketAddress(peer->socketPath());
             tick.push_back(microsecondsPerCall(frames, [&] { window.animate(); }));
             bare.push_back(microsecondsPerCall(calls / 3, [&] {
                 bareConversation(address, XMMS_CMD_GET_PLAYLIST_POS);
