@@ -38,6 +38,9 @@ int main(int argc, char **argv)
 
     if (!xmms_remote_is_running(0)) {
         qDebug("xmms is not running!");
+        // exit() skips the quit that would close the channels.
+        for (QCopChannel *channel : window->findChildren<QCopChannel *>())
+            channel->close();
         exit(-1);
     }
 

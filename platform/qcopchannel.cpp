@@ -3,6 +3,7 @@
 #include "localsocket.h"
 #include "runtimedir.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPointer>
@@ -62,16 +63,9 @@ bool ownerIsGone(const QByteArray &fileName)
     return ok && pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// The sockets of the channel's live receivers, connected. Stale sockets left by
-// crashed processes are removed on the way.
-template <typename Visit> void forEachReceiver(const QByteArray &channel, Visit visit)
+// The names in the runtime directory that start with `prefix`.
+std::vector<QByteArray> entriesOf(const QByteArray &dirPath, const QByteArray &prefix)
 {
-    const QString dir = tovelRuntimeDir();
-    if (dir.isEmpty())
-        return;
-    const QByteArray dirPath = QFile::encodeName(dir);
-    const QByteArray prefix = channelKey(channel) + '.';
-
     std::vector<QByteArray> names;
     if (DIR *listing = opendir(dirPath.constData())) {
         while (dirent *entry = readdir(listing)) {
@@ -81,8 +75,38 @@ template <typename Visit> void forEachReceiver(const QByteArray &channel, Visit 
         }
         closedir(listing);
     }
+    return names;
+}
 
-    for (const QByteArray &name : names) {
+// Removes, for every channel, the sockets that receivers left behind when their
+// process ended without closing them (a crash, a kill). Only a socket of our own
+// that refuses connections and whose process is gone goes; nothing else is touched.
+void sweepDeadSockets(const QByteArray &dirPath)
+{
+    for (const QByteArray &name : entriesOf(dirPath, QByteArray())) {
+        if (!ownerIsGone(name))
+            continue;
+        const QByteArray path = dirPath + '/' + name;
+        if (!LocalSocket::isOwnSocketFile(path))
+            continue;
+        const int fd = LocalSocket::connectTo(path);
+        if (fd >= 0)
+            close(fd);
+        else if (errno == ECONNREFUSED)
+            unlink(path.constData());
+    }
+}
+
+// The sockets of the channel's live receivers, connected. Stale sockets left by
+// crashed processes are removed on the way.
+template <typename Visit> void forEachReceiver(const QByteArray &channel, Visit visit)
+{
+    const QString dir = tovelRuntimeDir();
+    if (dir.isEmpty())
+        return;
+    const QByteArray dirPath = QFile::encodeName(dir);
+
+    for (const QByteArray &name : entriesOf(dirPath, channelKey(channel) + '.')) {
         const QByteArray path = dirPath + '/' + name;
         if (!LocalSocket::isOwnSocketFile(path))
             continue;
@@ -142,9 +166,11 @@ QCopChannel::QCopChannel(const QByteArray &channel, QObject *parent, const char 
         qWarning("tovel: channel %s cannot receive: no runtime directory", channel.constData());
         return;
     }
+    const QByteArray dirPath = QFile::encodeName(dir);
+    sweepDeadSockets(dirPath);
     static quint64 serial = 0;
-    d->path = QFile::encodeName(dir) + '/' + channelKey(channel) + '.' +
-              QByteArray::number(getpid()) + '.' + QByteArray::number(++serial);
+    d->path = dirPath + '/' + channelKey(channel) + '.' + QByteArray::number(getpid()) + '.' +
+              QByteArray::number(++serial);
 
     QString error;
     d->listenFd = LocalSocket::listenAt(d->path, &error);
@@ -152,8 +178,8 @@ QCopChannel::QCopChannel(const QByteArray &channel, QObject *parent, const char 
         qWarning("tovel: channel %s cannot receive: %s", channel.constData(), qPrintable(error));
         return;
     }
-    // Remembered so that the destructor removes this socket and nothing that
-    // might have replaced it.
+    // Remembered so that closing removes this socket and nothing that might have
+    // replaced it.
     struct stat st;
     if (lstat(d->path.constData(), &st) == 0) {
         d->pathDevice = st.st_dev;
@@ -162,19 +188,32 @@ QCopChannel::QCopChannel(const QByteArray &channel, QObject *parent, const char 
 
     d->listener = new QSocketNotifier(d->listenFd, QSocketNotifier::Read, this);
     connect(d->listener, &QSocketNotifier::activated, this, [this] { d->acceptClients(); });
+
+    // The program's window and application object may live until the process
+    // ends, so their destructors never run: quitting is when the socket goes.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &QCopChannel::close);
 }
 
 QCopChannel::~QCopChannel()
 {
+    close();
+}
+
+void QCopChannel::close()
+{
     // Notifiers go before their descriptors are closed.
     for (const auto &client : d->clients) {
         delete client->notifier;
-        close(client->fd);
+        ::close(client->fd);
     }
+    d->clients.clear();
     if (d->listenFd < 0)
         return;
     delete d->listener;
-    close(d->listenFd);
+    d->listener = nullptr;
+    ::close(d->listenFd);
+    d->listenFd = -1;
     struct stat st;
     if (lstat(d->path.constData(), &st) == 0 && st.st_dev == d->pathDevice &&
         st.st_ino == d->pathInode)
@@ -198,7 +237,7 @@ void QCopChannel::Private::acceptClients()
         if (!LocalSocket::peerIsOwnUser(fd)) {
             qWarning("tovel: channel %s: dropped a connection from another user",
                      channel.constData());
-            close(fd);
+            ::close(fd);
             continue;
         }
         auto client = std::make_unique<Private::Client>();
@@ -253,7 +292,7 @@ void QCopChannel::Private::readClient(int fd)
         // inside its own signal here, so it goes later, switched off.
         client.notifier->setEnabled(false);
         client.notifier->deleteLater();
-        close(fd);
+        ::close(fd);
         clients.erase(it);
     }
 

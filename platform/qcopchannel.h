@@ -1,6 +1,7 @@
 // Message channels between processes of one user, in the manner of Qt/Embedded's
 // QCop. A receiver is a QCopChannel object; every receiver of a channel name, in
-// any process, gets each message sent on that name.
+// any process, gets each message sent on that name. A receiver stops receiving and
+// removes its socket when it is closed, destroyed, or its application quits.
 #ifndef TOVEL_PLATFORM_QCOPCHANNEL_H
 #define TOVEL_PLATFORM_QCOPCHANNEL_H
 
@@ -17,6 +18,10 @@ public:
     ~QCopChannel() override;
 
     QByteArray channel() const;
+
+    // Stops receiving and removes this receiver's socket; later calls do nothing.
+    // For ways out of the program that destroy no objects.
+    void close();
 
     // True while at least one live receiver of the channel exists.
     static bool isRegistered(const QByteArray &channel);

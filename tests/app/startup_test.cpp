@@ -1,8 +1,10 @@
 // Tovel as a whole process: its start-up conversation with the player, the second
-// launch, a player that never answers, and stopping it by signal.
+// launch, a player that never answers, and stopping it by signal; none of these
+// leaves a channel socket behind.
 #include "fakeplayer.h"
 #include "packet.h"
 #include "qcopchannel.h"
+#include "runtimedir.h"
 #include "testfolders.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -37,6 +40,13 @@ bool waitFor(const std::function<bool()> &done, int limitMs = startupLimitMs)
         QThread::msleep(20);
     }
     return true;
+}
+
+// What the runtime directory holds: the channel sockets, once Tovel is running.
+QStringList runtimeEntries()
+{
+    return QDir(tovelRuntimeDir())
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 class TovelProcess : public ::testing::Test
@@ -149,10 +159,13 @@ TEST_F(TovelProcess, SecondLaunchAsksTheFirstToShowAndEnds)
     EXPECT_TRUE(waitFor([&] { return heard.contains("show"); }, 5000));
     EXPECT_TRUE(playlists.entryList(QDir::Files).isEmpty());
     EXPECT_EQ(logLines().filter(QRegularExpression("^HOME=")).size(), 1); // one player only
+    // The first instance's two channels and this test's listener; none of the second.
+    EXPECT_EQ(runtimeEntries().size(), 3) << runtimeEntries().join(' ').toStdString();
 
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(startupLimitMs));
     EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(runtimeEntries().size(), 1) << runtimeEntries().join(' ').toStdString();
 }
 
 TEST_F(TovelProcess, NoPlayerEndsWithStatus255)
@@ -162,9 +175,34 @@ TEST_F(TovelProcess, NoPlayerEndsWithStatus255)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 255);
     EXPECT_TRUE(first.readAllStandardError().contains("xmms is not running!"));
+    EXPECT_EQ(runtimeEntries().join(" ").toStdString(), "");
     // The playlists stay.
     EXPECT_TRUE(QFile::exists(work + QString::fromUtf8("/.xmms/Playlist/Все треки.m3u")));
 }
+
+class QuitSignal : public TovelProcess, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(QuitSignal, EndsCleanlyTellsThePlayerAndRemovesTheChannelSockets)
+{
+    start(first);
+    ASSERT_TRUE(waitFor([&] { return synchronised(); })) << logLines().join(" | ").toStdString();
+    ASSERT_EQ(runtimeEntries().size(), 2); // "Tovel" and "/hardkey/bc"
+
+    ASSERT_EQ(kill(pid_t(first.processId()), GetParam()), 0);
+    ASSERT_TRUE(first.waitForFinished(startupLimitMs));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return logLines().endsWith(QString::number(XMMS_CMD_QUIT)); }))
+        << logLines().join(" | ").toStdString();
+    EXPECT_EQ(runtimeEntries().join(" ").toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 } // namespace
 

@@ -1,4 +1,5 @@
 // Message channels between receivers in this process and in other processes.
+#include "localsocket.h"
 #include "qcopchannel.h"
 #include "runtimedir.h"
 #include "testsupport.h"
@@ -7,7 +8,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -159,6 +162,112 @@ TEST(Channel, SocketOfAKilledProcessDoesNotCountAndIsCleanedUp)
 
     Inbox inbox("crash");
     EXPECT_TRUE(QCopChannel::send("crash", "show"));
+}
+
+TEST(Channel, ClosedReceiverRemovesItsSocketAndGetsNothingMore)
+{
+    Inbox closed("closing");
+    ASSERT_EQ(socketsOf("closing").size(), 1);
+    closed.receiver.close();
+    EXPECT_TRUE(socketsOf("closing").isEmpty());
+    EXPECT_FALSE(QCopChannel::send("closing", "show"));
+
+    Inbox open("closing");
+    closed.receiver.close(); // again: must not touch the new receiver's socket
+    ASSERT_TRUE(QCopChannel::send("closing", "show"));
+    ASSERT_TRUE(waitFor([&] { return !open.messages.empty(); }));
+    settleEvents();
+    EXPECT_TRUE(closed.messages.empty());
+}
+
+// The program's window, which owns its channels, is never destroyed: quitting the
+// event loop (the quit key, SIGINT, SIGTERM) must be enough to remove the sockets.
+TEST(Channel, ReceiverClosesWhenTheApplicationQuits)
+{
+    Inbox inbox("quitting");
+    ASSERT_EQ(socketsOf("quitting").size(), 1);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_TRUE(socketsOf("quitting").isEmpty());
+    EXPECT_FALSE(QCopChannel::isRegistered("quitting"));
+}
+
+// A pid that no process has any more.
+pid_t finishedProcess()
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// Listens at `path` and returns the descriptor; closing it leaves a dead socket.
+int listenAt(const QString &path)
+{
+    QString error;
+    const int fd = LocalSocket::listenAt(QFile::encodeName(path), &error);
+    EXPECT_GE(fd, 0) << error.toStdString();
+    return fd;
+}
+
+TEST(Channel, OpeningAChannelSweepsDeadSocketsOfEveryChannelAndNothingElse)
+{
+    // A receiver of the hard-key channel that was killed, as after a crash.
+    ChildReceiver crashed("/hardkey/bc");
+    ASSERT_TRUE(crashed.ready);
+    crashed.process.kill();
+    ASSERT_TRUE(crashed.process.waitForFinished());
+    ASSERT_EQ(socketsOf("/hardkey/bc").size(), 1);
+
+    const QString dir = tovelRuntimeDir() + '/';
+    const QString dead = QString::number(finishedProcess());
+    const QString hardkey = QString::fromLatin1(QByteArray("/hardkey/bc").toHex());
+    const QString other = QString::fromLatin1(QByteArray("other").toHex());
+
+    // Dead sockets of our own, named for processes that are gone: swept.
+    ::close(listenAt(dir + other + '.' + dead + ".1"));
+
+    // Everything else stays.
+    QStringList kept;
+    const QString file = hardkey + '.' + dead + ".2";
+    QFile plain(dir + file);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    const QString folder = hardkey + '.' + dead + ".3";
+    ASSERT_TRUE(QDir().mkdir(dir + folder));
+    const QString elsewhere = testBaseDir() + "/dead-socket";
+    ::close(listenAt(elsewhere));
+    const QString link = hardkey + '.' + dead + ".4";
+    ASSERT_TRUE(QFile::link(elsewhere, dir + link));
+    const QString live = hardkey + '.' + dead + ".5";
+    const int liveFd = listenAt(dir + live);
+    // Refuses connections, but its process lives: it may be between bind and listen.
+    const QString starting = hardkey + '.' + QString::number(getpid()) + ".999";
+    ::close(listenAt(dir + starting));
+    kept << file << folder << link << live << starting;
+    if (geteuid() == 0) {
+        const QString foreign = hardkey + '.' + dead + ".6";
+        ::close(listenAt(dir + foreign));
+        ASSERT_EQ(chown(QFile::encodeName(dir + foreign).constData(), 65534, 65534), 0);
+        kept << foreign;
+    }
+
+    {
+        QCopChannel opened("Tovel");
+        QStringList left =
+            QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(socketsOf("Tovel").value(0));
+        left.sort();
+        kept.sort();
+        EXPECT_EQ(left, kept);
+        EXPECT_TRUE(QFileInfo::exists(elsewhere));
+    }
+
+    ::close(liveFd);
+    for (const QString &name : kept)
+        if (!QDir(dir).remove(name))
+            QDir(dir).rmdir(name);
+    QFile::remove(elsewhere);
 }
 
 TEST(Channel, ReceiverThatDoesNotReadIsGivenUp)
