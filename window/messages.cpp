@@ -1,5 +1,6 @@
 // Messages from the two channels "Tovel" and "/hardkey/bc". Both lead here and mean
 // the same; the data of a message is never looked at.
+#include "tovelmessages.h"
 #include "tovelplayer.h"
 #include "xmmsctrl.h"
 
@@ -8,14 +9,15 @@ void TovelPlayer::slotQCopReceived(const QByteArray &message, const QByteArray &
     const int session = 0;
 
     // Whole, case-sensitive names: "Show" or "show " is no message of ours.
-    if (message == "show") {
+    const std::optional<TovelMessage> kind = tovelMessage(message);
+    if (kind == TovelMessage::Show) {
         screen = PlayerScreen;
         show();
-    } else if (message == "volup") {
+    } else if (kind == TovelMessage::VolumeUp) {
         volume_step_up();
-    } else if (message == "voldown") {
+    } else if (kind == TovelMessage::VolumeDown) {
         volume_step_down();
-    } else if (message == "play/pause") {
+    } else if (kind == TovelMessage::PlayPause) {
         is_playing = xmms_remote_is_playing(session);
         is_paused = xmms_remote_is_paused(session);
         if (!is_playing && !is_paused) {
@@ -31,10 +33,10 @@ void TovelPlayer::slotQCopReceived(const QByteArray &message, const QByteArray &
             pausedFlag = false;
         }
         // Paused but not playing: left alone, unlike the keypad's play key.
-    } else if (message == "next") {
+    } else if (kind == TovelMessage::Next) {
         pausedFlag = false;
         xmms_remote_playlist_next(session);
-    } else if (message == "prew") {
+    } else if (kind == TovelMessage::Previous) {
         pausedFlag = false;
         xmms_remote_playlist_prev(session);
     }

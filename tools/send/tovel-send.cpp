@@ -1,6 +1,7 @@
 // tovel-send CHANNEL MESSAGE [DATA]: hands one message to every program that
 // receives on CHANNEL, for hardware-key daemons, key bindings and scripts.
 #include "qcopchannel.h"
+#include "tovelmessages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,8 +16,13 @@ int main(int argc, char **argv)
         return 2;
     }
     const QByteArray channel(argv[1]);
+    const QByteArray message(argv[2]);
     const QByteArray data = argc == 4 ? QByteArray(argv[3]) : QByteArray();
-    if (!QCopChannel::send(channel, QByteArray(argv[2]), data)) {
+    // Still sent: other receivers of a broadcast channel may understand it.
+    if (isTovelChannel(channel) && !tovelMessage(message))
+        std::fprintf(stderr, "tovel-send: warning: Tovel knows no message \"%s\" (it knows %s)\n",
+                     argv[2], tovelMessageNames().constData());
+    if (!QCopChannel::send(channel, message, data)) {
         std::fprintf(stderr, "tovel-send: nobody receives on channel %s\n", argv[1]);
         return 1;
     }
