@@ -50,7 +50,10 @@ void TovelPlayer::animate()
     }
 
     if (UTIL_GetIncomingCallStatus() == 1) {
-        xmms_remote_pause(0);
+        // Pause toggles: sent to a paused player, or on every tick while the call
+        // lasts, it would start the music again.
+        if (xmms_remote_is_playing(0) && !xmms_remote_is_paused(0))
+            xmms_remote_pause(0);
         hide();
     }
 }

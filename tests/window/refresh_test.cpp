@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QTimer>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -152,15 +153,33 @@ TEST_F(WindowRefresh, NoScreenPaintsNothingButStillAsksForCalls)
     EXPECT_TRUE(player->commands().empty());
     EXPECT_TRUE(window->isVisible());
 
+    player->update([](FakePlayer::State &s) { s.playing = true; });
     setIncomingCall(true);
     window->animate();
     EXPECT_EQ(countIn(frame(), frame().rect(), Qt::black), 240 * 200);
-    EXPECT_EQ(player->commands(), Codes{XMMS_CMD_PAUSE});
+    EXPECT_EQ(player->commands(), (Codes{XMMS_CMD_IS_PLAYING, XMMS_CMD_IS_PAUSED, XMMS_CMD_PAUSE}));
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(WindowRefresh, CallOnTheEqualizerPaintsOnceMoreThenPausesAndHides)
+struct CallCase
 {
+    const char *name;
+    bool playing, paused;
+    bool pauseSent;
+};
+
+class WindowIncomingCall : public WindowRefresh, public ::testing::WithParamInterface<CallCase>
+{
+};
+
+// The player's pause toggles: sent to a paused player it would start the music.
+TEST_P(WindowIncomingCall, PausesOnlyAPlayingPlayerThenHides)
+{
+    const CallCase c = GetParam();
+    player->update([&](FakePlayer::State &s) {
+        s.playing = c.playing;
+        s.paused = c.paused;
+    });
     window->show();
     window->refreshTimer->stop();
     window->screen = EqualizerScreen;
@@ -169,11 +188,20 @@ TEST_F(WindowRefresh, CallOnTheEqualizerPaintsOnceMoreThenPausesAndHides)
 
     setIncomingCall(true);
     window->animate();
-    EXPECT_EQ(pixel(frame(), 235, 195), picture("bg_eq.png"));
-    EXPECT_EQ(player->commands(), Codes{XMMS_CMD_PAUSE});
+    EXPECT_EQ(pixel(frame(), 235, 195), picture("bg_eq.png")); // painted once more
+    EXPECT_EQ(player->requests(XMMS_CMD_PAUSE).size(), c.pauseSent ? 1u : 0u);
     EXPECT_FALSE(window->isVisible());
 
-    // While the timer still runs, every tick pauses again.
+    // While the timer still runs, every tick sees the call again and must leave a
+    // paused player paused.
     window->animate();
-    EXPECT_EQ(player->commands(), (Codes{XMMS_CMD_PAUSE, XMMS_CMD_PAUSE}));
+    EXPECT_EQ(player->requests(XMMS_CMD_PAUSE).size(), c.pauseSent ? 1u : 0u);
+    EXPECT_EQ(player->state().playing, c.playing);
+    EXPECT_EQ(player->state().paused, c.playing || c.paused);
 }
+
+INSTANTIATE_TEST_SUITE_P(States, WindowIncomingCall,
+                         ::testing::Values(CallCase{"Playing", true, false, true},
+                                           CallCase{"Paused", true, true, false},
+                                           CallCase{"Stopped", false, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
