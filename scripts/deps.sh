@@ -9,7 +9,7 @@ TOVEL_PACKAGES=(
     libtag1-dev libinih-dev
     # tests, benchmarks and the fuzzer
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-    xvfb xauth xdotool x11-utils libxcb1-dev
+    xvfb xauth xdotool x11-utils libxcb1-dev dbus-daemon
     # running: decoders, equalizer and sinks, gst-launch, a font, the music folder
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
     fonts-dejavu-core fontconfig xdg-user-dirs

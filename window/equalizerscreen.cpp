@@ -18,10 +18,11 @@ void TovelPlayer::paintEqual()
     painter.drawPixmap(l.EqualCursor_X + l.Equal_Interval * eq_band, l.EqualCursor_Y,
                        equalCursorPixmap);
 
-    // Single precision and truncation, so that the bars match the player's own steps.
+    // A band bar spans -16 to 16, the preamplification bar 0 to 16; both scales are
+    // pixels per tenth of a unit.
     for (int band = 0; band < 10; ++band)
-        drawBar(band, int(((eq_val[band] + 16.0f) * equalBandScale) * 10.0f));
-    drawBar(10, int((equalPreampScale * preamp_val) * 10.0f));
+        drawBar(band, barLength(equalBandScale, (double(eq_val[band]) + 16.0) * 10.0));
+    drawBar(10, barLength(equalPreampScale, double(preamp_val) * 10.0));
 
     endFrame();
 }

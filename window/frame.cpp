@@ -2,6 +2,7 @@
 #include "tovelplayer.h"
 
 #include <QRegion>
+#include <cmath>
 
 bool TovelPlayer::beginFrame()
 {
@@ -33,4 +34,13 @@ void TovelPlayer::clipTo(int x, int y, int w, int h)
 void TovelPlayer::clipToWindow()
 {
     clipTo(0, 0, backBuffer.width(), backBuffer.height());
+}
+
+int TovelPlayer::barLength(float scale, double value)
+{
+    // The scale is rounded to 24 bits, so its product may fall a hair short of a
+    // whole pixel (215.99998 of 216 at the end of an entry). The exact share lies
+    // within that rounding of the product: truncate from its upper bound.
+    const double product = double(scale) * value;
+    return int(product + std::abs(product) * 0x1p-23);
 }

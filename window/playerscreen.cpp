@@ -40,7 +40,7 @@ void TovelPlayer::paintPlayer()
 
     // The bar shows the played share of the entry: a clip through the whole picture.
     const int elapsed = xmms_remote_get_output_time(0);
-    clipTo(l.ProgressBar_X, l.ProgressBar_Y, int(progressBarScale * float(elapsed)),
+    clipTo(l.ProgressBar_X, l.ProgressBar_Y, barLength(progressBarScale, elapsed),
            progressBarHeight);
     painter.drawPixmap(l.ProgressBar_X, l.ProgressBar_Y, progressBarPixmap);
     clipToWindow();
@@ -79,7 +79,7 @@ void TovelPlayer::paintPlayer()
         painter.drawPixmap(l.VolumeMute_X, l.VolumeMute_Y, mutePixmap);
     } else {
         volumeLabel.drawLine(painter, volumeFont, volumeOrigin, QString("%1%").arg(volume));
-        clipTo(l.VolumeBar_X, l.VolumeBar_Y, int(volumeBarScale * float(volume)), volumeBarHeight);
+        clipTo(l.VolumeBar_X, l.VolumeBar_Y, barLength(volumeBarScale, volume), volumeBarHeight);
         painter.drawPixmap(l.VolumeBar_X, l.VolumeBar_Y, volumeBarPixmap);
         clipToWindow();
         painter.drawPixmap(l.VolumeMute_X, l.VolumeMute_Y, volumePixmap);

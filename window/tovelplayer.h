@@ -138,6 +138,10 @@ private:
     void clipTo(int x, int y, int w, int h);
     // Clips to the whole window.
     void clipToWindow();
+    // Pixels of a bar at `value`, drawn through `scale` (the bar's full length over
+    // its full value, in single precision): the product truncated toward zero, never
+    // short of a whole pixel that the exact share reaches, so a full value fills it.
+    static int barLength(float scale, double value);
 };
 
 #endif

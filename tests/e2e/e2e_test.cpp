@@ -80,7 +80,7 @@ protected:
 
     void SetUp() override
     {
-        for (const char *tool : {"Xvfb", "xdotool", "gst-launch-1.0"}) {
+        for (const char *tool : {"Xvfb", "xdotool", "gst-launch-1.0", "dbus-daemon"}) {
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 GTEST_SKIP() << tool << " is not installed (scripts/test installs it)";
         }
@@ -391,6 +391,9 @@ TEST_F(EndToEnd, F2OnThePlayerScreenEndsBothPrograms)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     QString report;
     EXPECT_TRUE(session.waitForPlayers(waitMs, &report)) << report.toStdString();
+    // Nothing the two started stays behind them, such as a bus made for the display.
+    const QStringList left = session.programsLeft();
+    EXPECT_TRUE(left.isEmpty()) << "still running: " << left.join(", ").toStdString();
     keep("after quitting");
 }
 

@@ -1,11 +1,14 @@
 #include "processes.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMultiHash>
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,25 +174,66 @@ void endProcess(pid_t pid)
     waitpid(pid, &status, 0);
 }
 
-QList<pid_t> otherChildren(const QList<pid_t> &known)
+QByteArray readLine(int fd, int timeoutMs)
 {
-    QList<pid_t> children;
-    const pid_t self = getpid();
+    QByteArray line;
+    pollfd reader{fd, POLLIN, 0};
+    QDeadlineTimer deadline(timeoutMs);
+    while (poll(&reader, 1, int(deadline.remainingTime())) > 0) {
+        char c;
+        if (read(fd, &c, 1) != 1)
+            break;
+        if (c == '\n')
+            return line;
+        line.append(c);
+    }
+    return QByteArray();
+}
+
+namespace {
+
+// "pid (name) state ppid ...": the name may hold blanks and parentheses.
+bool readStat(pid_t pid, QByteArray *name, pid_t *parent)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int nameStart = line.indexOf('(');
+    const int nameEnd = line.lastIndexOf(')');
+    if (nameStart < 0 || nameEnd < nameStart)
+        return false;
+    const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+    if (fields.size() < 2)
+        return false;
+    if (name)
+        *name = line.mid(nameStart + 1, nameEnd - nameStart - 1);
+    if (parent)
+        *parent = fields[1].toInt();
+    return true;
+}
+
+} // namespace
+
+QList<pid_t> descendants(pid_t root)
+{
+    QMultiHash<pid_t, pid_t> children;
     const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool isNumber = false;
         const pid_t pid = entry.toInt(&isNumber);
-        if (!isNumber || known.contains(pid))
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        const QByteArray line = stat.readAll();
-        const int nameEnd = line.lastIndexOf(')');
-        const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toInt() == self)
-            children << pid;
+        pid_t parent = 0;
+        if (isNumber && readStat(pid, nullptr, &parent))
+            children.insert(parent, pid);
     }
-    return children;
+    QList<pid_t> found = children.values(root);
+    for (qsizetype i = 0; i < found.size(); ++i)
+        found += children.values(found[i]);
+    return found;
+}
+
+QString commandName(pid_t pid)
+{
+    QByteArray name;
+    return readStat(pid, &name, nullptr) ? QString::fromLocal8Bit(name) : QString();
 }

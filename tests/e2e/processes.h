@@ -4,6 +4,7 @@
 #ifndef TOVEL_TESTS_E2E_PROCESSES_H
 #define TOVEL_TESTS_E2E_PROCESSES_H
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,7 +36,16 @@ int runProcess(const QStringList &args, const QStringList &environment, QString 
 // Ends a child: SIGTERM, then SIGKILL if it lingers; always reaped.
 void endProcess(pid_t pid);
 
-// Children of this process, started by it or adopted, other than those in `known`.
-QList<pid_t> otherChildren(const QList<pid_t> &known);
+// Reads from `fd` up to and including a line feed, waiting at most `timeoutMs` in
+// all; the line without its feed, or an empty array when no whole line came.
+QByteArray readLine(int fd, int timeoutMs);
+
+// The processes below `root` (children, theirs, and so on), zombies included.
+QList<pid_t> descendants(pid_t root);
+
+// The kernel's name of a process: the first 15 bytes of the file name it runs
+// (for "xmms", a link, that is "xmms"). Still there while it is a zombie; empty
+// when there is no such process.
+QString commandName(pid_t pid);
 
 #endif

@@ -51,6 +51,8 @@ bool TovelSession::prepare(const SessionPaths &paths, QString *error)
         *error = "cannot lay out " + m_workDir;
         return false;
     }
+    if (!m_bus.start(m_workDir, logPath(), error))
+        return false;
 
     QStringList env = currentEnvironment();
     env = withVariable(env, "PATH", m_binDir + ":" + qEnvironmentVariable("PATH"));
@@ -62,6 +64,7 @@ bool TovelSession::prepare(const SessionPaths &paths, QString *error)
     env = withVariable(env, "XDG_RUNTIME_DIR", runtime);
     env = withVariable(env, "TOVEL_MUSIC_DIR", music);
     env = withVariable(env, "TOVEL_AUDIO_SINK", "fakesink");
+    env = withVariable(env, "DBUS_SESSION_BUS_ADDRESS", m_bus.address());
     // TMPDIR stays that of the test process: the player's control socket lies
     // there, where this process's own control client looks for it.
     m_environment = env;
@@ -140,19 +143,28 @@ bool TovelSession::tovelRunning()
 
 QList<pid_t> TovelSession::players() const
 {
-    QList<pid_t> known = m_ended;
-    if (m_tovel > 0)
-        known << m_tovel;
-    // Only the session's programs run below this process besides the display,
-    // which the caller never asks about here: it is started before and is
-    // excluded by its name.
+    // Tovel starts its player through a shell ("xmms &"), so the player is found
+    // in the tree below this process, under its own name, not among tovel's
+    // children.
     QList<pid_t> found;
-    for (pid_t pid : otherChildren(known)) {
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        if (comm.open(QIODevice::ReadOnly) && !comm.readAll().startsWith("Xvfb"))
+    for (pid_t pid : descendants(getpid())) {
+        const QString name = commandName(pid);
+        if ((name == "xmms" || name == "tovel-player") && !m_ended.contains(pid))
             found << pid;
     }
     return found;
+}
+
+QStringList TovelSession::programsLeft() const
+{
+    const QList<pid_t> busTree = descendants(m_bus.pid()) << m_bus.pid();
+    QStringList names;
+    for (pid_t pid : descendants(getpid())) {
+        const QString name = commandName(pid);
+        if (!busTree.contains(pid) && name != "Xvfb" && !name.isEmpty())
+            names << name;
+    }
+    return names;
 }
 
 bool TovelSession::waitForPlayers(int timeoutMs, QString *report)
@@ -189,4 +201,5 @@ void TovelSession::end()
         endProcess(pid);
         m_ended << pid;
     }
+    m_bus.stop();
 }

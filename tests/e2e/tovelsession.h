@@ -1,9 +1,11 @@
 // One run of the real front end with the real player, as a user starts it: a base
 // directory holding the player configuration, the skin and the playlists folder, a
-// music folder, the build's "xmms" first on PATH, a display, and keys sent through
-// the X server.
+// music folder, the build's "xmms" first on PATH, a display, a session bus of its
+// own, and keys sent through the X server.
 #ifndef TOVEL_TESTS_E2E_TOVELSESSION_H
 #define TOVEL_TESTS_E2E_TOVELSESSION_H
+
+#include "sessionbus.h"
 
 #include <QList>
 #include <QString>
@@ -27,7 +29,8 @@ public:
     TovelSession(const TovelSession &) = delete;
     TovelSession &operator=(const TovelSession &) = delete;
 
-    // Lays out the base directory, music root and runtime directory.
+    // Lays out the base directory, music root and runtime directory, and starts
+    // the session's bus.
     bool prepare(const SessionPaths &paths, QString *error);
 
     // Starts tovel in the base directory.
@@ -53,6 +56,9 @@ public:
     bool tovelRunning();
     // Players started by the session that still run.
     int playerCount() const { return int(players().size()); }
+    // The names of the programs below this process other than the display and
+    // the session's bus with the services it started.
+    QStringList programsLeft() const;
 
     // Ends whatever still runs.
     void end();
@@ -69,6 +75,7 @@ private:
     QStringList m_environment;
     pid_t m_tovel = -1;
     QList<pid_t> m_ended; // players already waited for
+    SessionBus m_bus;
 };
 
 #endif

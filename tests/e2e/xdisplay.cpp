@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -35,21 +34,14 @@ bool VirtualDisplay::start(int width, int height, QString *error)
     }
 
     // Xvfb writes its display number once it accepts connections.
-    QByteArray number;
-    pollfd reader{fds[0], POLLIN, 0};
-    while (!number.endsWith('\n') && poll(&reader, 1, 20000) > 0) {
-        char c;
-        if (read(fds[0], &c, 1) != 1)
-            break;
-        number.append(c);
-    }
+    const QByteArray number = readLine(fds[0], 20000);
     close(fds[0]);
-    if (!number.endsWith('\n')) {
+    if (number.isEmpty()) {
         *error = QStringLiteral("Xvfb did not report a display number");
         stop();
         return false;
     }
-    m_name = QStringLiteral(":%1").arg(QString::fromLatin1(number.trimmed()));
+    m_name = QStringLiteral(":%1").arg(QString::fromLatin1(number));
 
     m_connection = xcb_connect(m_name.toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(m_connection)) {

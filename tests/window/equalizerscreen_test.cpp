@@ -1,6 +1,8 @@
 // The equalizer screen, read from its frames.
 #include "windowtest.h"
 
+#include <utility>
+
 namespace {
 
 const QColor bg = testSkinColor("bg_eq.png");
@@ -49,6 +51,28 @@ TEST_F(WindowEqualizer, BarHeightsFollowBandsAndPreamplification)
         // The bar is exactly one picture wide.
         EXPECT_EQ(runRight(frame(), columnX(3), window->layout.Equal_Y - 1, picture("equal.png")),
                   8);
+    }
+}
+
+// 72 / 320 and 72 / 160 have no exact binary form: heights that are whole pixels must
+// not come out a pixel short through the rounded scales.
+TEST_F(WindowEqualizer, WholePixelHeightsAreReached)
+{
+    TestSkin testSkin = TestSkin::spaced();
+    testSkin.sizes["equal.png"] = {8, 72};
+    build(testSkin);
+    window->screen = EqualizerScreen;
+    const float bands[] = {8.0f, -4.0f, 12.0f, 16.0f};
+    const int heights[] = {54, 27, 63, 72};
+    for (int band = 0; band < 4; ++band)
+        eq_val[band] = bands[band];
+
+    for (const auto &[preamp, height] : {std::pair{12.0f, 54}, std::pair{16.0f, 72}}) {
+        preamp_val = preamp;
+        window->animate();
+        for (int band = 0; band < 4; ++band)
+            EXPECT_EQ(barHeight(band), heights[band]) << "band " << band;
+        EXPECT_EQ(barHeight(10), height) << "preamplification " << preamp;
     }
 }
 

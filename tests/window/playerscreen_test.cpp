@@ -22,6 +22,7 @@ void firstTick(TovelPlayer &w)
 struct ProgressCase
 {
     int length, elapsed, width;
+    int pictureWidth = 100;
 };
 
 class WindowProgressBar : public WindowTest, public ::testing::WithParamInterface<ProgressCase>
@@ -36,7 +37,9 @@ TEST_P(WindowProgressBar, ShowsThePlayedShare)
         s.times = {c.length};
         s.outputTime = c.elapsed;
     });
-    build();
+    TestSkin testSkin = TestSkin::spaced();
+    testSkin.sizes["progressbar.png"] = {c.pictureWidth, 6};
+    build(testSkin);
     firstTick(*window);
 
     const SkinLayout &l = window->layout;
@@ -52,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowProgressBar,
                                            ProgressCase{1000, 999, 99},
                                            ProgressCase{1000, 1000, 100},
                                            ProgressCase{1000, 5000, 100},
+                                           // whole pixels that a single-precision
+                                           // product falls a hair short of
+                                           ProgressCase{180004, 180004, 216, 216},
+                                           ProgressCase{180004, 90002, 108, 216},
                                            // no length: a stream or no player
                                            ProgressCase{0, 500, 0}, ProgressCase{-1, 500, 0}),
                          [](const auto &info) {
@@ -67,6 +74,7 @@ struct VolumeCase
     int bar;
     const char *text;
     const char *icon;
+    int barWidth = 100;
 };
 
 class WindowVolume : public WindowTest, public ::testing::WithParamInterface<VolumeCase>
@@ -76,7 +84,9 @@ class WindowVolume : public WindowTest, public ::testing::WithParamInterface<Vol
 TEST_P(WindowVolume, ShowsBarTextAndIcon)
 {
     const VolumeCase c = GetParam();
-    build();
+    TestSkin testSkin = TestSkin::spaced();
+    testSkin.sizes["volumebar.png"] = {c.barWidth, 6};
+    build(testSkin);
     firstTick(*window);
     volume = c.volume;
     mute = c.mute;
@@ -95,13 +105,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowVolume,
                          ::testing::Values(VolumeCase{50, false, 50, "50%", "volume.png"},
                                            VolumeCase{100, false, 100, "100%", "volume.png"},
                                            VolumeCase{1, false, 1, "1%", "volume.png"},
+                                           VolumeCase{100, false, 105, "100%", "volume.png", 105},
+                                           VolumeCase{60, false, 63, "60%", "volume.png", 105},
                                            VolumeCase{0, false, 0, "0%", "mute.png"},
                                            VolumeCase{-4, false, 0, "0%", "mute.png"},
                                            VolumeCase{50, true, 0, "0%", "mute.png"}),
                          [](const auto &info) {
                              return "volume" + std::to_string(std::abs(info.param.volume)) +
                                     (info.param.volume < 0 ? "neg" : "") +
-                                    (info.param.mute ? "_muted" : "");
+                                    (info.param.mute ? "_muted" : "") +
+                                    (info.param.barWidth != 100
+                                         ? "_bar" + std::to_string(info.param.barWidth)
+                                         : "");
                          });
 
 struct SeekCase
