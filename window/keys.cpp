@@ -180,6 +180,7 @@ void TovelPlayer::keyPressEvent(QKeyEvent *event)
             volume_step_down();
             break;
         case Qt::Key_F1:
+            endSeekHold();
             screen = SettingsScreen;
             break;
         case Qt::Key_F2:
@@ -283,6 +284,15 @@ void TovelPlayer::keyReleaseEvent(QKeyEvent *event)
     }
 }
 
+void TovelPlayer::endSeekHold()
+{
+    // The release goes to another screen or to nobody; a counter left behind would
+    // make the next tap the second press of a hold.
+    rw = 0;
+    fw = 0;
+    seekDirection = 0;
+}
+
 void TovelPlayer::focusInEvent(QFocusEvent *)
 {
     screen = PlayerScreen;
@@ -291,6 +301,7 @@ void TovelPlayer::focusInEvent(QFocusEvent *)
 
 void TovelPlayer::focusOutEvent(QFocusEvent *)
 {
+    endSeekHold();
     screen = NoScreen;
     refreshTimer->stop();
 }

@@ -142,6 +142,8 @@ private:
     // its full value, in single precision): the product truncated toward zero, never
     // short of a whole pixel that the exact share reaches, so a full value fills it.
     static int barLength(float scale, double value);
+    // Forgets a held seek key whose release will not reach the player screen.
+    void endSeekHold();
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -125,6 +126,54 @@ TEST_F(WindowTest, ReleaseOfAnotherKeyEndsTheSeekLookOnly)
     EXPECT_EQ(fw, 2);
     EXPECT_EQ(count(commands(), XMMS_CMD_PLAYLIST_NEXT), 0);
 }
+
+// Leaving the player screen ends a hold: the release then arrives elsewhere and
+// must not leave a counter behind that would turn the next tap into half a hold.
+struct LeaveCase
+{
+    const char *name;
+    bool byFocus; // else F1 to the settings and F2 back
+};
+
+class LeavingThePlayerScreen : public WindowTest, public testing::WithParamInterface<LeaveCase>
+{
+protected:
+    void leave() { GetParam().byFocus ? focus(QEvent::FocusOut) : tap(Qt::Key_F1); }
+    void comeBack() { GetParam().byFocus ? focus(QEvent::FocusIn) : tap(Qt::Key_F2); }
+    void tap(int key)
+    {
+        press(key);
+        release(key);
+    }
+    void focus(QEvent::Type type)
+    {
+        QFocusEvent event(type);
+        QCoreApplication::sendEvent(window.get(), &event);
+    }
+};
+
+TEST_P(LeavingThePlayerScreen, EndsAHeldSeekKey)
+{
+    for (const auto &[key, skip] : {std::pair{Qt::Key_Right, XMMS_CMD_PLAYLIST_NEXT},
+                                    std::pair{Qt::Key_Left, XMMS_CMD_PLAYLIST_PREV}}) {
+        SCOPED_TRACE(key);
+        player.clearRequests();
+        press(key);
+        leave();
+        EXPECT_EQ(rw + fw + window->seekDirection, 0);
+        release(key); // on the other screen, or without focus
+        comeBack();
+
+        tap(key);
+        EXPECT_EQ(count(commands(), skip), 1);
+        EXPECT_EQ(count(commands(), XMMS_CMD_JUMP_TO_TIME), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingThePlayerScreen,
+                         testing::Values(LeaveCase{"ToTheSettings", false},
+                                         LeaveCase{"LosingFocus", true}),
+                         caseName);
 
 // --- Volume ---------------------------------------------------------------------
 
