@@ -42,6 +42,9 @@ void toggleMute()
     if (mute) {
         mute = false;
         xmms_remote_set_volume(session, vol_s, vol_s);
+        // The screen follows the player, which is back at vol_s; a step down taken
+        // while muted had left 0 there.
+        volume = vol_s;
     } else {
         mute = true;
         vol_s = volume;

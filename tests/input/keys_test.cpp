@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <map>
+#include <string>
 #include <utility>
 
 namespace {
@@ -247,6 +249,55 @@ TEST_F(WindowTest, MuteKeepsTheVolumeAndRestoresIt)
     EXPECT_EQ(volume, 60);
     EXPECT_EQ(count(commands(), XMMS_CMD_GET_VOLUME), 0);
 }
+
+// After every key and message the screen shows the player's volume: its level as
+// the bar, or the mute icon while the player is silent.
+struct VolumeSequence
+{
+    const char *name;
+    int start;                       // the player's volume and the one on screen
+    std::vector<const char *> steps; // keys "0", "PageUp", "PageDown", or a message
+};
+
+class VolumeOnScreen : public WindowTest, public testing::WithParamInterface<VolumeSequence>
+{
+};
+
+TEST_P(VolumeOnScreen, FollowsThePlayerAfterEveryStep)
+{
+    const VolumeSequence c = GetParam();
+    player.update([&](FakePlayer::State &s) { s.left = s.right = c.start; });
+    volume = vl = vr = c.start;
+
+    const std::map<std::string, int> keys = {
+        {"0", Qt::Key_0}, {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}};
+    int done = 0;
+    for (const char *step : c.steps) {
+        const auto key = keys.find(step);
+        if (key != keys.end())
+            press(key->second);
+        else
+            ASSERT_TRUE(deliver("/hardkey/bc", step));
+        SCOPED_TRACE(testing::Message() << "after step " << ++done << ", " << step);
+
+        const int level = player.state().left;
+        const ShownVolume shown = shownVolume();
+        EXPECT_EQ(shown.bar, level);
+        EXPECT_EQ(shown.muteIcon, level == 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, VolumeOnScreen,
+    testing::Values(VolumeSequence{"MutePageDownUnmute", 50, {"0", "PageDown", "0"}},
+                    VolumeSequence{"MutePageUpMute", 50, {"0", "PageUp", "0"}},
+                    VolumeSequence{"MuteVoldownUnmute", 50, {"0", "voldown", "0"}},
+                    VolumeSequence{"MuteVolupMute", 50, {"0", "volup", "0"}},
+                    // muted by stepping below 0, then unmuted to the volume kept before
+                    VolumeSequence{"StepsIntoMuteThenUnmute",
+                                   4,
+                                   {"0", "0", "PageDown", "PageDown", "PageDown", "0"}}),
+    caseName);
 
 // --- Shuffle and repeat -----------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "qcopchannel.h"
+#include "testskin.h"
 #include "xmmsctrl.h"
 
 #include <QCoreApplication>
@@ -79,4 +80,16 @@ std::vector<std::pair<int, int>> WindowTest::volumesSent()
         values.emplace_back(payloadAt<int32_t>(request.payload, 0),
                             payloadAt<int32_t>(request.payload, 4));
     return values;
+}
+
+WindowTest::ShownVolume WindowTest::shownVolume()
+{
+    window->paintPlayer();
+    const QImage frame = window->backBuffer.toImage();
+    const SkinLayout &l = window->layout;
+    int bar = 0;
+    while (frame.pixelColor(l.VolumeBar_X + bar, l.VolumeBar_Y) == testSkinColor("volumebar.png"))
+        ++bar;
+    return {bar,
+            frame.pixelColor(l.VolumeMute_X + 5, l.VolumeMute_Y + 5) == testSkinColor("mute.png")};
 }

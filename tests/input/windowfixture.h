@@ -35,6 +35,16 @@ protected:
     // Left and right of each volume request sent.
     std::vector<std::pair<int, int>> volumesSent();
 
+    // The volume as the player screen shows it, painted now: the length of the volume
+    // bar (the test skin's is 100 pixels, one per percent) and whether the mute icon
+    // is shown.
+    struct ShownVolume
+    {
+        int bar;
+        bool muteIcon;
+    };
+    ShownVolume shownVolume();
+
     FakePlayer player;
     std::unique_ptr<TovelPlayer> window;
 };
