@@ -112,6 +112,13 @@ inline bool xmms_command_has_value_reply(uint32_t command)
     }
 }
 
+// Value ranges of the protocol: equalizer bands 0 to XMMS_EQ_BAND_COUNT - 1,
+// channel volumes 0 to XMMS_VOLUME_MAX, balance from -XMMS_BALANCE_MAX (left only)
+// to XMMS_BALANCE_MAX (right only).
+#define XMMS_EQ_BAND_COUNT 10
+#define XMMS_VOLUME_MAX 100
+#define XMMS_BALANCE_MAX 100
+
 // No reply of the protocol comes near this; a longer announced length counts as no
 // reply at all, so a broken or hostile peer cannot make either side allocate it.
 #define XMMS_MAX_DATA_LENGTH (64u * 1024u)
