@@ -61,8 +61,8 @@ AudioChain::~AudioChain()
 
 void AudioChain::setVolume(int newLeft, int newRight)
 {
-    left = std::clamp(newLeft, 0, 100);
-    right = std::clamp(newRight, 0, 100);
+    left = std::clamp(newLeft, 0, XMMS_VOLUME_MAX);
+    right = std::clamp(newRight, 0, XMMS_VOLUME_MAX);
     if (panorama) {
         // -1 is left only, 1 right only; the louder side keeps its full level.
         double pan = 0.0;
@@ -78,7 +78,7 @@ void AudioChain::setVolume(int newLeft, int newRight)
     applyGain();
 }
 
-void AudioChain::setEqualizer(bool active, float preamp, const std::array<float, 10> &bands)
+void AudioChain::setEqualizer(bool active, float preamp, const EqualizerBands &bands)
 {
     if (equalizer) {
         // All bands at 0 dB put the equalizer into passthrough.
@@ -97,6 +97,6 @@ void AudioChain::applyGain()
     if (!volume)
         return;
     // volume passes through at exactly 1.0: full volume with no pre-amplification.
-    double gain = std::max(left, right) / 100.0 * preampGain;
+    double gain = double(std::max(left, right)) / XMMS_VOLUME_MAX * preampGain;
     g_object_set(volume, "volume", std::min(gain, MaxVolume), nullptr);
 }

@@ -5,7 +5,9 @@
 #ifndef TOVEL_PLAYER_AUDIOCHAIN_H
 #define TOVEL_PLAYER_AUDIOCHAIN_H
 
-#include <array>
+#include "equalizerbands.h"
+#include "packet.h"
+
 #include <gst/gst.h>
 
 class AudioChain
@@ -19,10 +21,10 @@ public:
     // The bin for playbin's "audio-filter"; playbin takes its own reference.
     GstElement *bin() const { return filterBin; }
 
-    // Channel volumes 0..100.
+    // Channel volumes 0..XMMS_VOLUME_MAX.
     void setVolume(int left, int right);
     // Band and preamp values in dB; applied only while `active`.
-    void setEqualizer(bool active, float preamp, const std::array<float, 10> &bands);
+    void setEqualizer(bool active, float preamp, const EqualizerBands &bands);
 
 private:
     void applyGain();
@@ -31,8 +33,8 @@ private:
     GstElement *equalizer = nullptr;
     GstElement *panorama = nullptr;
     GstElement *volume = nullptr;
-    int left = 100;
-    int right = 100;
+    int left = XMMS_VOLUME_MAX;
+    int right = XMMS_VOLUME_MAX;
     double preampGain = 1.0;
 };
 

@@ -1,9 +1,9 @@
 #include "player.h"
 
+#include "audiosink.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -19,58 +19,6 @@ void preferMpg123()
         gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY + 100);
         gst_object_unref(feature);
     }
-}
-
-GstElement *nullSink()
-{
-    GstElement *sink = gst_element_factory_make("fakesink", "audio-sink");
-    // Synchronised to the clock so that time passes as in real playback.
-    g_object_set(sink, "sync", TRUE, nullptr);
-    return GST_ELEMENT(gst_object_ref_sink(sink));
-}
-
-bool choseNullSink(GstElement *autoSink)
-{
-    bool fake = false;
-    GstIterator *children = gst_bin_iterate_elements(GST_BIN(autoSink));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
-        auto *child = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory *factory = gst_element_get_factory(child);
-        if (factory && std::strcmp(GST_OBJECT_NAME(factory), "fakesink") == 0)
-            fake = true;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(children);
-    return fake;
-}
-
-// TOVEL_AUDIO_SINK names a sink element ("pulsesink", "alsasink", "fakesink", ...);
-// otherwise the system's default sink, or a null sink where no device opens.
-// Returns a reference of the caller's.
-GstElement *makeAudioSink()
-{
-    const char *wanted = g_getenv("TOVEL_AUDIO_SINK");
-    if (wanted && *wanted) {
-        if (std::strcmp(wanted, "fakesink") == 0)
-            return nullSink();
-        if (GstElement *sink = gst_element_factory_make(wanted, "audio-sink"))
-            return GST_ELEMENT(gst_object_ref_sink(sink));
-        g_printerr("tovel-player: no audio sink \"%s\"; using the default\n", wanted);
-    }
-    GstElement *sink = gst_element_factory_make("autoaudiosink", "audio-sink");
-    if (sink) {
-        gst_object_ref_sink(sink);
-        bool opened = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE &&
-                      !choseNullSink(sink);
-        gst_element_set_state(sink, GST_STATE_NULL);
-        if (opened)
-            return sink;
-        gst_object_unref(sink);
-    }
-    g_printerr("tovel-player: no audio device could be opened; playing into a null sink\n");
-    return nullSink();
 }
 
 std::string uriOf(const std::string &location)
@@ -126,9 +74,8 @@ void Player::preparePipeline()
 void Player::restore(const SavedState &state, bool resume)
 {
     repeat = state.repeat;
-    shuffle = state.shuffle;
-    left = std::clamp(state.left, 0, 100);
-    right = std::clamp(state.right, 0, 100);
+    left = std::clamp(state.left, 0, XMMS_VOLUME_MAX);
+    right = std::clamp(state.right, 0, XMMS_VOLUME_MAX);
     eqActive = state.eqActive;
     eqPreamp = state.preamp;
     eqBands = state.bands;
@@ -136,8 +83,7 @@ void Player::restore(const SavedState &state, bool resume)
         current = state.position;
         resumeMs = std::max(0, state.timeMs);
     }
-    if (shuffle)
-        reshuffle();
+    order.setShuffled(state.shuffle, playlist.size(), current);
     if (chain) {
         chain->setVolume(left, right);
         applyEqualizer();
@@ -150,7 +96,7 @@ SavedState Player::saveable()
     state.position = current;
     state.timeMs = playing ? outputTime() : 0;
     state.repeat = repeat;
-    state.shuffle = shuffle;
+    state.shuffle = order.isShuffled();
     state.left = left;
     state.right = right;
     state.eqActive = eqActive;
@@ -175,7 +121,9 @@ void Player::startEntry(int index, int offsetMs)
     paused = false;
     prerolled = false;
     lastPositionMs = 0;
-    pendingSeekMs = offsetMs > 0 ? offsetMs : -1;
+    pendingSeekMs = -1;
+    if (offsetMs > 0)
+        seek(offsetMs);
     applyPlayState();
 }
 
@@ -187,6 +135,21 @@ void Player::applyPlayState()
         return;
     bool holdForSeek = !prerolled && pendingSeekMs >= 0;
     gst_element_set_state(playbin, paused || holdForSeek ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+}
+
+// Every jump within an entry, asked for or resumed, comes here. Until the entry
+// has prerolled the jump is kept and made once it has.
+void Player::seek(int ms)
+{
+    if (!prerolled) {
+        pendingSeekMs = ms;
+        return;
+    }
+    pendingSeekMs = -1;
+    lastPositionMs = ms;
+    gst_element_seek_simple(playbin, GST_FORMAT_TIME,
+                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                            gint64(ms) * GST_MSECOND);
 }
 
 void Player::play()
@@ -233,53 +196,6 @@ void Player::stop()
 
 // --- the list ---
 
-void Player::reshuffle()
-{
-    shuffleOrder.resize(size_t(playlist.size()));
-    for (int i = 0; i < playlist.size(); ++i)
-        shuffleOrder[size_t(i)] = i;
-    std::shuffle(shuffleOrder.begin(), shuffleOrder.end(), random);
-    // The entry in hand leads the new order, so every other entry still comes once.
-    auto here = std::find(shuffleOrder.begin(), shuffleOrder.end(), current);
-    if (here != shuffleOrder.end())
-        std::iter_swap(shuffleOrder.begin(), here);
-}
-
-int Player::following(int from, bool wrap)
-{
-    int count = playlist.size();
-    if (count == 0)
-        return -1;
-    if (!shuffle)
-        return from + 1 < count ? from + 1 : (wrap ? 0 : -1);
-    if (int(shuffleOrder.size()) != count)
-        reshuffle();
-    auto here = std::find(shuffleOrder.begin(), shuffleOrder.end(), from);
-    if (here != shuffleOrder.end() && here + 1 != shuffleOrder.end())
-        return *(here + 1);
-    if (!wrap)
-        return -1;
-    reshuffle();
-    if (count > 1 && shuffleOrder.front() == from)
-        return shuffleOrder[1];
-    return shuffleOrder.front();
-}
-
-int Player::preceding(int from, bool wrap)
-{
-    int count = playlist.size();
-    if (count == 0)
-        return -1;
-    if (!shuffle)
-        return from > 0 ? from - 1 : (wrap ? count - 1 : -1);
-    if (int(shuffleOrder.size()) != count)
-        reshuffle();
-    auto here = std::find(shuffleOrder.begin(), shuffleOrder.end(), from);
-    if (here != shuffleOrder.end() && here != shuffleOrder.begin())
-        return *(here - 1);
-    return wrap ? shuffleOrder.back() : -1;
-}
-
 void Player::setPosition(int index)
 {
     if (!playlist.contains(index))
@@ -292,42 +208,42 @@ void Player::setPosition(int index)
 
 void Player::next()
 {
-    int index = following(current, repeat);
+    int index = order.following(current, playlist.size(), repeat);
     if (index >= 0)
         setPosition(index);
 }
 
 void Player::prev()
 {
-    int index = preceding(current, repeat);
+    int index = order.preceding(current, playlist.size(), repeat);
     if (index >= 0)
         setPosition(index);
 }
 
 void Player::endOfEntry()
 {
-    int index = following(current, repeat);
+    int index = order.following(current, playlist.size(), repeat);
     if (index >= 0) {
         startEntry(index, 0);
         return;
     }
     // The end of the list: stop, ready to play it again from its start.
     stop();
-    current = shuffle && !shuffleOrder.empty() ? shuffleOrder.front() : 0;
+    current = order.restart();
 }
 
 void Player::clear()
 {
     stop();
     playlist.clear();
-    shuffleOrder.clear();
+    order.clear();
     current = 0;
 }
 
 void Player::add(const std::string &location)
 {
-    if (playlist.add(location) > 0 && shuffle)
-        reshuffle();
+    if (playlist.add(location) > 0)
+        order.listChanged(playlist.size(), current);
 }
 
 std::string Player::file(int index) const
@@ -381,14 +297,7 @@ void Player::jumpTo(int ms)
         endOfEntry(); // a jump past the end finishes the entry
         return;
     }
-    if (!prerolled) {
-        pendingSeekMs = ms;
-        return;
-    }
-    lastPositionMs = ms;
-    gst_element_seek_simple(playbin, GST_FORMAT_TIME,
-                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                            gint64(ms) * GST_MSECOND);
+    seek(ms);
 }
 
 StreamInfo Player::streamInfo()
@@ -439,8 +348,8 @@ void Player::volume(int &l, int &r) const
 
 void Player::setVolume(int l, int r)
 {
-    left = std::clamp(l, 0, 100);
-    right = std::clamp(r, 0, 100);
+    left = std::clamp(l, 0, XMMS_VOLUME_MAX);
+    right = std::clamp(r, 0, XMMS_VOLUME_MAX);
     if (chain)
         chain->setVolume(left, right);
 }
@@ -455,16 +364,15 @@ int Player::balance() const
     int quiet = std::min(left, right);
     if (loud == quiet)
         return 0;
-    int share = (quiet * 100 + loud - 1) / loud; // ceil(quiet * 100 / loud)
-    int magnitude = 100 - share;
+    // ceil(quiet * full / loud): the quieter side's share of the louder one
+    int share = (quiet * XMMS_BALANCE_MAX + loud - 1) / loud;
+    int magnitude = XMMS_BALANCE_MAX - share;
     return left > right ? -magnitude : magnitude;
 }
 
 void Player::toggleShuffle()
 {
-    shuffle = !shuffle;
-    if (shuffle)
-        reshuffle();
+    order.setShuffled(!order.isShuffled(), playlist.size(), current);
 }
 
 float Player::band(int index) const
@@ -494,7 +402,7 @@ void Player::setBand(int index, float value)
     applyEqualizer();
 }
 
-void Player::setEqualizer(float preamp, const std::array<float, 10> &bands)
+void Player::setEqualizer(float preamp, const EqualizerBands &bands)
 {
     if (!std::isfinite(preamp) ||
         !std::all_of(bands.begin(), bands.end(), [](float v) { return std::isfinite(v); }))
@@ -527,13 +435,8 @@ void Player::handleMessage(GstMessage *message)
         prerolled = true;
         failuresInARow = 0;
         if (pendingSeekMs >= 0) {
-            int target = pendingSeekMs;
-            pendingSeekMs = -1;
-            lastPositionMs = target;
-            gst_element_seek_simple(playbin, GST_FORMAT_TIME,
-                                    GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                    gint64(target) * GST_MSECOND);
-            applyPlayState();
+            seek(pendingSeekMs);
+            applyPlayState(); // no longer held for the jump
         }
         break;
     case GST_MESSAGE_EOS:

@@ -5,15 +5,15 @@
 #define TOVEL_PLAYER_PLAYER_H
 
 #include "audiochain.h"
+#include "equalizerbands.h"
+#include "packet.h"
 #include "playlist.h"
+#include "playorder.h"
 #include "savedstate.h"
 
-#include <array>
 #include <gst/gst.h>
 #include <memory>
-#include <random>
 #include <string>
-#include <vector>
 
 struct StreamInfo
 {
@@ -69,7 +69,7 @@ public:
     int balance() const;
 
     bool isRepeat() const { return repeat; }
-    bool isShuffle() const { return shuffle; }
+    bool isShuffle() const { return order.isShuffled(); }
     void toggleRepeat() { repeat = !repeat; }
     void toggleShuffle();
 
@@ -77,7 +77,7 @@ public:
     float band(int index) const;
     void setPreamp(float value);
     void setBand(int index, float value);
-    void setEqualizer(float preamp, const std::array<float, 10> &bands);
+    void setEqualizer(float preamp, const EqualizerBands &bands);
     bool isEqActive() const { return eqActive; }
     void toggleEqActive();
 
@@ -87,10 +87,8 @@ private:
 
     void startEntry(int index, int offsetMs);
     void applyPlayState();
+    void seek(int ms);
     void endOfEntry();
-    int following(int from, bool wrap);
-    int preceding(int from, bool wrap);
-    void reshuffle();
     void applyEqualizer();
     int knownLength(int index);
 
@@ -105,15 +103,13 @@ private:
     int failuresInARow = 0; // entries that failed one after another
 
     bool repeat = false;
-    bool shuffle = false;
-    std::vector<int> shuffleOrder;
-    std::mt19937 random{std::random_device{}()};
+    PlayOrder order;
 
-    int left = 100;
-    int right = 100;
+    int left = XMMS_VOLUME_MAX;
+    int right = XMMS_VOLUME_MAX;
     bool eqActive = false;
     float eqPreamp = 0.0f;
-    std::array<float, 10> eqBands{};
+    EqualizerBands eqBands{};
 
     std::unique_ptr<AudioChain> chain;
     GstElement *playbin = nullptr;

@@ -1,5 +1,7 @@
 #include "savedstate.h"
 
+#include <algorithm>
+#include <array>
 #include <glib.h>
 
 namespace {
@@ -75,10 +77,9 @@ bool saveSavedState(const std::string &path, const SavedState &state)
     g_key_file_set_integer(file, Group, "volume_right", state.right);
     g_key_file_set_boolean(file, Group, "eq_active", state.eqActive);
     g_key_file_set_double(file, Group, "eq_preamp", state.preamp);
-    double bands[10];
-    for (size_t i = 0; i < state.bands.size(); ++i)
-        bands[i] = state.bands[i];
-    g_key_file_set_double_list(file, Group, "eq_bands", bands, state.bands.size());
+    std::array<double, XMMS_EQ_BAND_COUNT> bands;
+    std::copy(state.bands.begin(), state.bands.end(), bands.begin());
+    g_key_file_set_double_list(file, Group, "eq_bands", bands.data(), bands.size());
     bool saved = g_key_file_save_to_file(file, path.c_str(), nullptr);
     g_key_file_free(file);
     return saved;

@@ -3,7 +3,9 @@
 #ifndef TOVEL_PLAYER_SAVEDSTATE_H
 #define TOVEL_PLAYER_SAVEDSTATE_H
 
-#include <array>
+#include "equalizerbands.h"
+#include "packet.h"
+
 #include <string>
 
 struct SavedState
@@ -12,11 +14,11 @@ struct SavedState
     int timeMs = 0;
     bool repeat = false;
     bool shuffle = false;
-    int left = 100;
-    int right = 100;
+    int left = XMMS_VOLUME_MAX;
+    int right = XMMS_VOLUME_MAX;
     bool eqActive = false;
     float preamp = 0.0f;
-    std::array<float, 10> bands{};
+    EqualizerBands bands{};
 };
 
 // Missing or unreadable keys keep their defaults.
