@@ -7,8 +7,12 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <glib.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,11 +21,18 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const char defaultMusicRoot[] = "/mmc/mmca1/MyMusic";
+
+// Every list is staged under a short name of this form in the playlist folder, so
+// the temporary name fits NAME_MAX whatever the list's own name; the X's are
+// replaced by letters and digits.
+const char temporaryPattern[] = ".tovel-XXXXXX";
+const size_t temporaryStemLength = sizeof ".tovel-" - 1;
 
 // The five track patterns "*.mp3 *.ogg *.wav *.wma *.aac", matched regardless of
 // letter case like QDir's name filters.
@@ -139,16 +150,21 @@ bool writeAll(int fd, const char *text, size_t length)
 // holds exactly that text is left alone (a card rarely changes between two starts,
 // and rewriting a thousand lists costs far more than reading them); any other is
 // written whole to a hidden temporary file beside it, and later renamed into
-// place, so that a failed write (a full card) leaves the previous list whole.
+// place, so that a failed write (a full card) leaves the previous list whole. The
+// temporary file goes with the list when it was not put in place.
 class Playlist
 {
 public:
     Playlist(const QString &directory, const QString &name, const QString &linePrefix)
-        : m_path(QFile::encodeName(directory + name)),
-          m_temporaryPath(QFile::encodeName(directory + QLatin1Char('.') + name + ".tmp")),
+        : m_directory(QFile::encodeName(directory)), m_path(QFile::encodeName(directory + name)),
           m_prefix(QFile::encodeName(linePrefix))
     {
     }
+
+    ~Playlist() { removeTemporary(); }
+
+    Playlist(const Playlist &) = delete;
+    Playlist &operator=(const Playlist &) = delete;
 
     // Adds the line prefix, `track` in UTF-8 and a line feed.
     void addLine(QStringView track)
@@ -162,26 +178,29 @@ public:
     }
 
     // Writes the temporary file; false when there is nothing to put in place.
-    bool stage() const
+    bool stage()
     {
         if (holdsText())
             return false;
-        unlink(m_temporaryPath.constData());
-        const int fd = open(m_temporaryPath.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0666);
+        QByteArray temporaryPath = m_directory + temporaryPattern;
+        // Created with 0666 less the umask, the mode a list written directly gets.
+        const int fd = g_mkstemp_full(temporaryPath.data(), O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0)
             return false;
+        m_temporaryPath = std::move(temporaryPath);
         const bool written = writeAll(fd, m_text.constData(), size_t(m_text.size()));
         if (close(fd) == 0 && written)
             return true;
-        unlink(m_temporaryPath.constData());
+        removeTemporary();
         return false;
     }
 
-    void putInPlace() const
+    void putInPlace()
     {
-        if (rename(m_temporaryPath.constData(), m_path.constData()) != 0)
-            unlink(m_temporaryPath.constData());
+        if (rename(m_temporaryPath.constData(), m_path.constData()) == 0)
+            m_temporaryPath.clear();
+        else
+            removeTemporary();
     }
 
 private:
@@ -192,11 +211,77 @@ private:
                existing.readAll() == m_text;
     }
 
+    void removeTemporary()
+    {
+        if (m_temporaryPath.isEmpty())
+            return;
+        unlink(m_temporaryPath.constData());
+        m_temporaryPath.clear();
+    }
+
+    QByteArray m_directory;
     QByteArray m_path;
     QByteArray m_temporaryPath;
     QByteArray m_prefix;
     QByteArray m_text;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+};
+
+// Whether `name` is one of the names `temporaryPattern` gives.
+bool isTemporaryName(const char *name)
+{
+    if (std::strlen(name) != sizeof temporaryPattern - 1 ||
+        std::strncmp(name, temporaryPattern, temporaryStemLength) != 0)
+        return false;
+    return std::all_of(name + temporaryStemLength, name + sizeof temporaryPattern - 1,
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Removes the temporary lists that a run ended before it put them in place (a
+// killed process cannot clean up): regular files under our temporary names only,
+// never a link, a folder or any other name.
+void removeLeftoverTemporaries(const QString &directory)
+{
+    DIR *dir = opendir(QFile::encodeName(directory).constData());
+    if (!dir)
+        return;
+    const int dirFd = dirfd(dir);
+    while (const dirent *entry = readdir(dir)) {
+        struct stat info;
+        if (isTemporaryName(entry->d_name) &&
+            fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            unlinkat(dirFd, entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+// A write past the file size limit (RLIMIT_FSIZE) raises SIGXFSZ, whose default
+// action ends the whole program. While the lists are written the signal is
+// ignored, so such a write fails with EFBIG like one to a full card and the old
+// list stays; the previous disposition comes back afterwards.
+class FileSizeSignalIgnored
+{
+public:
+    FileSizeSignalIgnored()
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        m_changed = sigaction(SIGXFSZ, &ignore, &m_previous) == 0;
+    }
+
+    ~FileSizeSignalIgnored()
+    {
+        if (m_changed)
+            sigaction(SIGXFSZ, &m_previous, nullptr);
+    }
+
+    FileSizeSignalIgnored(const FileSizeSignalIgnored &) = delete;
+    FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
+
+private:
+    struct sigaction m_previous = {};
+    bool m_changed = false;
 };
 
 // The staged lists, put in place in the order they were written once their data is
@@ -266,6 +351,8 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
 {
     const QString linePrefix = root + QLatin1Char('/');
     const QString listDir = playlistDir + QLatin1Char('/');
+    const FileSizeSignalIgnored fileSizeSignalIgnored;
+    removeLeftoverTemporaries(playlistDir);
     Placement placement(playlistDir);
 
     work.allTracks = listFolder(root, Listing::Tracks);

@@ -10,11 +10,22 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Readable failure messages for names and list texts.
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+void PrintTo(const QByteArray &bytes, std::ostream *out)
+{
+    *out << '"' << bytes.toStdString() << '"';
+}
 
 namespace {
 
@@ -279,7 +290,8 @@ TEST_F(MusicCard, MissingPlaylistFolderCreatesNothing)
 }
 
 // Runs `body` in a child process, as the user "nobody" when the test runs as root,
-// and gives its exit status; 77 when the child could not become that user.
+// and gives its exit status (128 + the signal that ended it, as a shell says); 77
+// when the child could not become that user.
 int inChild(const std::function<int()> &body, bool asOtherUser)
 {
     const pid_t child = fork();
@@ -290,7 +302,7 @@ int inChild(const std::function<int()> &body, bool asOtherUser)
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST_F(MusicCard, UnreadableFolderGetsAnEmptyList)
@@ -333,7 +345,6 @@ TEST_F(MusicCard, FailedWriteKeepsTheOldLists)
     // card would.
     const int status = inChild(
         [&] {
-            signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{1, 1};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 return 1;
@@ -345,6 +356,123 @@ TEST_F(MusicCard, FailedWriteKeepsTheOldLists)
     EXPECT_EQ(listNames(), old.keys()) << "no temporary file may be left behind";
     for (const QString &name : listNames())
         EXPECT_EQ(list(name), old[name]) << name.toStdString();
+}
+
+TEST_F(MusicCard, ListsPastTheFileSizeLimitKeepTheirOldTextAndTheProgramRuns)
+{
+    const qint64 sizeLimit = 4096;
+    for (int i = 0; i < 100; ++i)
+        add(QStringLiteral("Big/track number %1 of the long folder.mp3").arg(i));
+    add("jazz/");
+    generate();
+    const QByteArray oldBig = list("Big.m3u");
+    const QByteArray oldAll = list(allTracksList);
+    ASSERT_GT(oldBig.size(), sizeLimit);
+    add("Big/new.mp3");
+    add("jazz/d.mp3");
+
+    // The child keeps the default action of SIGXFSZ, which ends a process that
+    // writes past the limit, as the front end does.
+    const int status = inChild(
+        [&] {
+            signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 1;
+            generate();
+            struct sigaction after;
+            sigaction(SIGXFSZ, nullptr, &after);
+            return after.sa_handler == SIG_DFL ? 0 : 2;
+        },
+        false);
+    ASSERT_EQ(status, 0) << "153 is death by SIGXFSZ; 2, its action not given back";
+    EXPECT_EQ(listNames(), sorted({looseTracksList, allTracksList, "Big.m3u", "jazz.m3u"}))
+        << "no temporary file may be left behind";
+    EXPECT_EQ(list("Big.m3u"), oldBig);
+    EXPECT_EQ(list(allTracksList), oldAll);
+    EXPECT_EQ(list("jazz.m3u"), lines({"jazz/d.mp3"})) << "a list within the limit is replaced";
+}
+
+// The names of the files other than lists that `run` creates in `lists`.
+QStringList createdTemporaries(const QString &lists, const std::function<void()> &run)
+{
+    QStringList created;
+    const int watch = inotify_init1(IN_NONBLOCK);
+    if (watch < 0 || inotify_add_watch(watch, QFile::encodeName(lists).constData(), IN_CREATE) < 0)
+        return {"(no inotify)"};
+    run();
+    alignas(inotify_event) char buffer[16384];
+    ssize_t size;
+    while ((size = read(watch, buffer, sizeof buffer)) > 0) {
+        for (char *at = buffer; at < buffer + size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            const QString name = QFile::decodeName(event->name);
+            if (event->len && !name.endsWith(QLatin1String(".m3u")))
+                created << name;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    return created;
+}
+
+TEST_F(MusicCard, TemporariesOfAKilledRunGoAtTheNextRun)
+{
+    addMainExample();
+    const QStringList temporaries = createdTemporaries(lists, [&] { generate(); });
+    ASSERT_EQ(temporaries.size(), 4) << temporaries.join(' ').toStdString();
+    const QStringList finished = listNames();
+
+    // A run killed before it put its lists in place leaves their temporaries, with
+    // any text. Names like theirs that the generator never makes are someone else's.
+    for (const QString &name : temporaries) {
+        QFile leftover(lists + '/' + name);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write("/half/written/lis");
+    }
+    const QString stem = temporaries.first().chopped(6);
+    const QStringList othersFiles = {stem + "abc", stem + "abc1234", stem + "ab_123",
+                                     stem + "abc123.m3u", stem.mid(1) + "abc123"};
+    for (const QString &name : othersFiles) {
+        QFile file(lists + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString folder = stem + "Dir456";
+    const QString link = stem + "Lnk789";
+    const QString target = base.filePath("target");
+    ASSERT_TRUE(QDir(lists).mkdir(folder));
+    QFile targetFile(target);
+    ASSERT_TRUE(targetFile.open(QIODevice::WriteOnly));
+    targetFile.close();
+    ASSERT_EQ(symlink(QFile::encodeName(target).constData(),
+                      QFile::encodeName(lists + '/' + link).constData()),
+              0);
+
+    generate();
+    EXPECT_EQ(listNames(), sorted(finished + othersFiles + QStringList{folder, link}));
+    EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+TEST_F(MusicCard, EveryFolderWhoseListNameFitsGetsItsList)
+{
+    // The list names of the first two are 255 and 254 bytes, the longest a file
+    // name may be; the third's would be 256.
+    const QString fits = QString(251, QLatin1Char('L'));
+    const QString fitsInTwoByteLetters = QString(125, QChar(u'Ж'));
+    const QString tooLong = QString(252, QLatin1Char('T'));
+    ASSERT_EQ(QFile::encodeName(fitsInTwoByteLetters).size(), 250);
+    for (const QString &folder : {fits, fitsInTwoByteLetters, tooLong})
+        add(folder + "/a.mp3");
+    generate();
+
+    EXPECT_EQ(list(fits + ".m3u"), QByteArray(QFile::encodeName(root + '/' + fits) + "/a.mp3\n"));
+    EXPECT_EQ(list(fitsInTwoByteLetters + ".m3u"),
+              QByteArray(QFile::encodeName(root + '/' + fitsInTwoByteLetters) + "/a.mp3\n"));
+    EXPECT_EQ(listNames(), sorted({looseTracksList, allTracksList, fits + ".m3u",
+                                   fitsInTwoByteLetters + ".m3u"}))
+        << "the list that cannot be named leaves no temporary file";
+    EXPECT_EQ(work.allTracks,
+              QStringList({fits + "/a.mp3", tooLong + "/a.mp3", fitsInTwoByteLetters + "/a.mp3"}));
 }
 
 TEST_F(MusicCard, ListingOrderIsThatOfQDir)
