@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,14 +52,55 @@ bool hasTrackSuffix(const char *name, size_t length)
 
 enum class EntryKind { Other, File, Folder };
 
-// Symbolic links count as what they point to; a dangling link, a device, a pipe or a
-// socket counts as neither file nor folder.
-EntryKind entryKind(int dirFd, const dirent *entry)
+// The folder being listed and every folder above it, by identity, gathered when
+// first needed: a symbolic link to one of them leads back up, and following it as a
+// folder would list the same tracks again under another name.
+class FoldersAbove
+{
+public:
+    explicit FoldersAbove(int dirFd) : m_dirFd(dirFd) {}
+
+    bool contains(const struct stat &folder)
+    {
+        if (!m_gathered)
+            gather();
+        return std::find(m_identities.cbegin(), m_identities.cend(),
+                         Identity(folder.st_dev, folder.st_ino)) != m_identities.cend();
+    }
+
+private:
+    using Identity = std::pair<dev_t, ino_t>;
+
+    // Climbs by "..", which leads to the physical parent, until the top, where ".."
+    // is the folder itself.
+    void gather()
+    {
+        m_gathered = true;
+        struct stat info;
+        for (std::string up = "."; fstatat(m_dirFd, up.c_str(), &info, 0) == 0;
+             up = up == "." ? ".." : up + "/..") {
+            const Identity identity(info.st_dev, info.st_ino);
+            if (!m_identities.empty() && m_identities.back() == identity)
+                break;
+            m_identities.push_back(identity);
+        }
+    }
+
+    int m_dirFd;
+    bool m_gathered = false;
+    std::vector<Identity> m_identities;
+};
+
+// Symbolic links count as what they point to, except a link to the listed folder
+// or a folder above it; such a link, a dangling link, a device, a pipe or a socket
+// counts as neither file nor folder.
+EntryKind entryKind(int dirFd, const dirent *entry, FoldersAbove &foldersAbove)
 {
     switch (entry->d_type) {
     case DT_REG:
         return EntryKind::File;
     case DT_DIR:
+        // Never the folder itself or one above it: folders have no hard links.
         return EntryKind::Folder;
     case DT_LNK:
     case DT_UNKNOWN:
@@ -72,7 +114,7 @@ EntryKind entryKind(int dirFd, const dirent *entry)
     if (S_ISREG(info.st_mode))
         return EntryKind::File;
     if (S_ISDIR(info.st_mode))
-        return EntryKind::Folder;
+        return foldersAbove.contains(info) ? EntryKind::Other : EntryKind::Folder;
     return EntryKind::Other;
 }
 
@@ -105,6 +147,7 @@ QStringList listFolder(const QString &folder, Listing listing)
     std::vector<Entry> entries;
     if (DIR *dir = opendir(QFile::encodeName(folder).constData())) {
         const int dirFd = dirfd(dir);
+        FoldersAbove foldersAbove(dirFd);
         while (const dirent *entry = readdir(dir)) {
             const char *name = entry->d_name;
             if (name[0] == '.')
@@ -112,7 +155,7 @@ QStringList listFolder(const QString &folder, Listing listing)
             const size_t length = std::strlen(name);
             if (listing == Listing::Tracks && !hasTrackSuffix(name, length))
                 continue;
-            const EntryKind kind = entryKind(dirFd, entry);
+            const EntryKind kind = entryKind(dirFd, entry, foldersAbove);
             if (kind == EntryKind::Other ||
                 (listing == Listing::Folders && kind != EntryKind::Folder))
                 continue;

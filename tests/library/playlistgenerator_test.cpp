@@ -475,6 +475,36 @@ TEST_F(MusicCard, EveryFolderWhoseListNameFitsGetsItsList)
               QStringList({fits + "/a.mp3", tooLong + "/a.mp3", fitsInTwoByteLetters + "/a.mp3"}));
 }
 
+TEST_F(MusicCard, LinksLeadingBackUpAreNotFollowed)
+{
+    add("a.mp3");
+    add("Rock/b.mp3");
+    ASSERT_TRUE(QDir().mkpath(base.filePath("other")));
+    QFile elsewhereTrack(base.filePath("other/c.mp3"));
+    ASSERT_TRUE(elsewhereTrack.open(QIODevice::WriteOnly));
+    const std::pair<const char *, QString> links[] = {
+        {"selfloop", "."},         // the root itself
+        {"again", root},           // the same, by its absolute path
+        {"up", ".."},              // the folder above the root
+        {"loop.mp3", "."},         // named like a track
+        {"Rock/back.mp3", ".."},   // from a sub-folder to the root above it
+        {"Rock/here.ogg", "."},    // a sub-folder to itself
+        {"elsewhere", "../other"}, // a folder outside the root: followed
+    };
+    for (const auto &[name, target] : links)
+        ASSERT_EQ(symlink(QFile::encodeName(target).constData(),
+                          QFile::encodeName(root + '/' + name).constData()),
+                  0)
+            << name;
+    generate();
+
+    EXPECT_EQ(listNames(), sorted({looseTracksList, allTracksList, "Rock.m3u", "elsewhere.m3u"}));
+    EXPECT_EQ(list(looseTracksList), lines({"a.mp3"}));
+    EXPECT_EQ(list("Rock.m3u"), lines({"Rock/b.mp3"}));
+    EXPECT_EQ(list("elsewhere.m3u"), lines({"elsewhere/c.mp3"}));
+    EXPECT_EQ(list(allTracksList), lines({"Rock/b.mp3", "a.mp3", "elsewhere/c.mp3"}));
+}
+
 TEST_F(MusicCard, ListingOrderIsThatOfQDir)
 {
     const char *const names[] = {
