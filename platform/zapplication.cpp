@@ -1,10 +1,15 @@
 #include "zapplication.h"
 
+#include "systemfont.h"
+
 #include <QWidget>
 
 // The type only mattered to the phone's window server; every object here is a
-// GUI client.
-ZApplication::ZApplication(int &argc, char **argv, Type) : QApplication(argc, argv) {}
+// GUI client. The phone's application font was its one system font.
+ZApplication::ZApplication(int &argc, char **argv, Type) : QApplication(argc, argv)
+{
+    useSystemFont();
+}
 
 ZApplication::~ZApplication() = default;
 

@@ -1,5 +1,6 @@
-// Stand-in for the phone framework's application class: a QApplication with the
-// three virtual slots the framework calls on shutdown, quick quit and raise.
+// Stand-in for the phone framework's application class: a QApplication in the
+// system font, with the three virtual slots the framework calls on shutdown, quick
+// quit and raise.
 #ifndef TOVEL_PLATFORM_ZAPPLICATION_H
 #define TOVEL_PLATFORM_ZAPPLICATION_H
 

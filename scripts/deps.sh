@@ -10,9 +10,10 @@ TOVEL_PACKAGES=(
     # tests, benchmarks and the fuzzer
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth xdotool x11-utils libxcb1-dev dbus-daemon
-    # running: decoders, equalizer and sinks, gst-launch, a font, the music folder
+    # running: decoders, equalizer and sinks, gst-launch, the font and its light face,
+    # the music folder
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
-    fonts-dejavu-core fontconfig xdg-user-dirs
+    fonts-dejavu-core fonts-dejavu-extra fontconfig xdg-user-dirs
     # scripts/run without a display: screenshots (xwd, netpbm) or a local VNC view
     x11-apps netpbm x11vnc
 )

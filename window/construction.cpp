@@ -6,6 +6,7 @@
 #include "playlistgenerator.h"
 #include "qcopchannel.h"
 #include "skinlayout.h"
+#include "systemfont.h"
 #include "texthelpers.h"
 #include "xmmsctrl.h"
 
@@ -19,14 +20,12 @@ const int screenWidth = 240;
 const int screenHeight = 320;
 const int refreshIntervalMs = 50;
 
-QFont skinFont(int pointSize)
+// The platform's default family is named, not left to the application font: that
+// is the system font only under ZApplication, and fontconfig's match for an empty
+// or generic name depends on the fonts installed.
+QFont skinFont(int size)
 {
-    // The platform's default family is the application font's. A QFont built with
-    // an empty family name is not that in Qt 6: fontconfig then picks whatever
-    // matches "" (a serif face on many machines).
-    QFont font;
-    if (pointSize > 0) // a size of 0 or less keeps the default size
-        font.setPointSize(pointSize);
+    QFont font = systemFont(size);
     font.setWeight(QFont::Light);
     font.setItalic(false);
     return font;

@@ -157,7 +157,7 @@ TEST_P(CachedTextTest, LineMatchesDrawTextInEveryFont)
     const QImage empty = background();
     for (const Font &f : fonts()) {
         for (const QString &text : lineTexts) {
-            const QPoint origin(12, 8 + f.font.pointSize());
+            const QPoint origin(12, 8 + f.font.pixelSize());
             const QImage expected = render([&](QPainter &p) {
                 p.setFont(f.font);
                 p.setPen(f.color);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QMap>
 #include <cstring>
 
@@ -83,9 +85,21 @@ TEST_F(WindowTest, FontsAndColoursComeFromTheSkin)
     const QFont *fonts[] = {&window->nameFont, &window->volumeFont, &window->detailsFont,
                             &window->currentTimeFont, &window->trackTimeFont};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(fonts[i]->pointSize(), 11 + i);
+        // One point per pixel, as the phone counted them, whatever the display's dpi.
+        EXPECT_EQ(fonts[i]->pixelSize(), 11 + i);
         EXPECT_EQ(fonts[i]->weight(), QFont::Light);
         EXPECT_FALSE(fonts[i]->italic());
+        // The platform's family and its light face, not fontconfig's default.
+        const QFontInfo drawn(*fonts[i]);
+        EXPECT_EQ(drawn.family().toStdString(), "DejaVu Sans");
+        EXPECT_EQ(drawn.styleName().toStdString(), "ExtraLight");
+        // Advances as designed: fontconfig's hint style, which differs between
+        // machines, does not widen a line.
+        QFont unhinted = *fonts[i];
+        unhinted.setHintingPreference(QFont::PreferNoHinting);
+        const QString line = "Daft Punk - One More Time";
+        EXPECT_DOUBLE_EQ(QFontMetricsF(*fonts[i]).horizontalAdvance(line),
+                         QFontMetricsF(unhinted).horizontalAdvance(line));
     }
     EXPECT_EQ(window->nameColor, QColor(1, 2, 3));
     EXPECT_EQ(window->volumeColor, QColor(10, 20, 30));

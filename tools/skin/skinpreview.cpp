@@ -3,6 +3,7 @@
 #include "previewstate.h"
 #include "simulatedplayer.h"
 #include "skinfolder.h"
+#include "systemfont.h"
 #include "tovelplayer.h"
 
 #include <QApplication>
@@ -207,6 +208,8 @@ int previewSkin(int argc, char **argv, const char *skinDirArg, const char *outDi
 
     qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
+    // The application font that tovel's ZApplication sets, so that the window draws as there.
+    useSystemFont();
     TovelPlayer window;
     if (window.backBuffer.isNull()) {
         fail(QStringLiteral("%1: no readable bg_play.png: the window is 0 pixels high and shows "
