@@ -3,6 +3,8 @@
 // one source of both, so pictures and positions always agree.
 //
 //     tovel-draw-skin OUTPUT_DIR
+#include "systemfont.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -58,26 +60,30 @@ struct Entry
     int value;
 };
 
-// Positions and font sizes, in the order of the skin's keys.
+// Positions and font sizes, in the order of the skin's keys. Font sizes count one
+// point per pixel, in the system font's light face; a text's baseline is at Y +
+// its size. The title box is the title font's ascent and descent plus one pixel:
+// a centred title then shares the scrolling title's baseline, and both show the
+// accents of capitals (a pixel above the ascent) and the descenders.
 const Entry positions[] = {
     {"PlayPauseButton_X", 84}, {"PlayPauseButton_Y", 156}, {"NextButton_X", 166},
     {"NextButton_Y", 164},     {"PrewButton_X", 18},       {"PrewButton_Y", 164},
     {"VolumeBar_X", 44},       {"VolumeBar_Y", 264},       {"VolumeText_X", 192},
-    {"VolumeText_Y", 260},     {"VolumeMute_X", 12},       {"VolumeMute_Y", 259},
-    {"TrackTime_X", 176},      {"TrackTime_Y", 111},       {"ProgressBar_X", 12},
-    {"ProgressBar_Y", 136},    {"CurrentTime_X", 12},      {"CurrentTime_Y", 100},
+    {"VolumeText_Y", 257},     {"VolumeMute_X", 12},       {"VolumeMute_Y", 259},
+    {"TrackTime_X", 176},      {"TrackTime_Y", 107},       {"ProgressBar_X", 12},
+    {"ProgressBar_Y", 136},    {"CurrentTime_X", 12},      {"CurrentTime_Y", 93},
     {"Shuffle_X", 10},         {"Shuffle_Y", 5},           {"Repeat_X", 38},
     {"Repeat_Y", 5},           {"Equal_Interval", 20},     {"Equal_X", 13},
     {"Equal_Y", 282},          {"EqualCursor_X", 10},      {"EqualCursor_Y", 80},
-    {"Settings_Interval", 42}, {"Settings_X", 40},         {"Settings_Y", 52},
+    {"Settings_Interval", 42}, {"Settings_X", 40},         {"Settings_Y", 49},
     {"SettingsCursor_X", 8},   {"SettingsCursor_Y", 40},   {"SettingsStatus_X", 186},
-    {"PlaylistDetail_X", 172}, {"PlaylistDetail_Y", 6},    {"TrackDetail_X", 12},
-    {"TrackDetail_Y", 66},     {"NameText_X", 12},         {"NameText_Y", 38},
-    {"NameText_W", 216},       {"NameText_H", 22},
+    {"PlaylistDetail_X", 172}, {"PlaylistDetail_Y", 3},    {"TrackDetail_X", 12},
+    {"TrackDetail_Y", 63},     {"NameText_X", 12},         {"NameText_Y", 39},
+    {"NameText_W", 216},       {"NameText_H", 20},
 };
 const Entry fonts[] = {
-    {"NameFontSize", 12},        {"VolumeFontSize", 10},    {"DetailsFontSize", 9},
-    {"CurrentTimeFontSize", 22}, {"TrackTimeFontSize", 11},
+    {"NameFontSize", 15},        {"VolumeFontSize", 13},    {"DetailsFontSize", 12},
+    {"CurrentTimeFontSize", 29}, {"TrackTimeFontSize", 15},
 };
 struct ColorEntry
 {
@@ -90,12 +96,17 @@ const ColorEntry colors[] = {
     {"TrackTimeFontColor", QColor(178, 192, 208)},
 };
 
-int at(const char *key)
+template <size_t N> int valueOf(const Entry (&entries)[N], const char *key)
 {
-    for (const Entry &e : positions)
+    for (const Entry &e : entries)
         if (qstrcmp(e.key, key) == 0)
             return e.value;
-    qFatal("no position %s", key);
+    qFatal("no skin key %s", key);
+}
+
+int at(const char *key)
+{
+    return valueOf(positions, key);
 }
 
 QPoint pointOf(const char *prefix)
@@ -122,11 +133,10 @@ QImage paint(QSize size, const std::function<void(QPainter &)> &draw)
     return image;
 }
 
+// The marks drawn into the pictures are in the family of the window's texts.
 QFont markFont(int pixelSize, QFont::Weight weight = QFont::Normal)
 {
-    QFont font;
-    font.setFamily("DejaVu Sans");
-    font.setPixelSize(pixelSize);
+    QFont font = systemFont(pixelSize);
     font.setWeight(weight);
     return font;
 }
@@ -356,7 +366,9 @@ QImage playerBackground()
         // Separator between track length and elapsed time.
         p.setFont(markFont(14));
         p.setPen(dimText);
-        p.drawText(QPointF(at("TrackTime_X") - 12, at("TrackTime_Y") + 11 + 1), "/");
+        p.drawText(QPointF(at("TrackTime_X") - 12,
+                           at("TrackTime_Y") + valueOf(fonts, "TrackTimeFontSize") + 1),
+                   "/");
 
         // Empty segments of the volume bar.
         drawSegments(p, QRect(pointOf("VolumeBar"), volumeBarSize), volumeSegment,
@@ -519,7 +531,8 @@ bool writeSkinIni(const QDir &dir)
     QTextStream out(&file);
     out << "; Tovel default skin, 240 x 320. Drawn by skins/src/drawskin.cpp: change it\n"
            "; there and run scripts/draw-skin, so that pictures and positions agree.\n"
-           "; Texts: X is the left end, the baseline lies at Y + the font size.\n";
+           "; Texts: X is the left end, the baseline lies at Y + the font size; font\n"
+           "; sizes count one point per pixel.\n";
     out << "\n[Positions]\n";
     for (const Entry &e : positions)
         out << e.key << " = " << e.value << "\n";

@@ -2,6 +2,7 @@
 // places fits on the 240 x 320 screen without overlapping, with the texts measured
 // in the fonts the window builds from the skin's sizes.
 #include "skinlayout.h"
+#include "systemfont.h"
 
 #include <INIReader.h>
 #include <QFont>
@@ -45,26 +46,22 @@ protected:
 SkinDefinition DefaultSkin::def;
 std::map<std::string, QImage> DefaultSkin::pictures;
 
-// The fonts the texts may be drawn in: the window asks for the platform's default
-// family, which on a Debian machine is DejaVu Sans.
-std::vector<QFont> fontsOfSize(int pointSize)
+// The font the window draws a text of the skin's `size` in: the platform's family,
+// light.
+QFont skinFont(int size)
 {
-    return {QFont(QString(), pointSize, QFont::Light, false),
-            QFont(QStringLiteral("DejaVu Sans"), pointSize, QFont::Light, false)};
+    QFont font = systemFont(size);
+    font.setWeight(QFont::Light);
+    return font;
 }
 
-// The area a text covers when written from (x, y + size), as the window places it,
-// in the widest of the candidate fonts.
-QRect textRect(const QString &text, int x, int y, int pointSize)
+// The area a text covers when written from (x, y + size), as the window places it.
+QRect textRect(const QString &text, int x, int y, int size)
 {
-    QRect area;
-    for (const QFont &font : fontsOfSize(pointSize)) {
-        const QFontMetrics metrics(font);
-        const int baseline = y + pointSize;
-        area |= QRect(x, baseline - metrics.ascent(), metrics.horizontalAdvance(text),
-                      metrics.ascent() + metrics.descent());
-    }
-    return area;
+    const QFontMetrics metrics(skinFont(size));
+    const int baseline = y + size;
+    return QRect(x, baseline - metrics.ascent(), metrics.horizontalAdvance(text),
+                 metrics.ascent() + metrics.descent());
 }
 
 TEST_F(DefaultSkin, DefinesEveryKeyAndColourInItsExactForm)
@@ -146,17 +143,15 @@ TEST_F(DefaultSkin, TitleFitsItsBoxCentredAndScrolling)
 {
     const SkinLayout &l = def.layout;
     const QRect box(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
-    for (const QFont &font : fontsOfSize(l.NameFontSize)) {
-        const QFontMetrics metrics(font);
-        // Centred: the whole line height fits, so descenders are not cut.
-        EXPECT_GE(box.height(), metrics.height()) << font.family().toStdString();
-        // Scrolling, baseline at Y + size: capitals and descenders stay inside.
-        const int baseline = l.NameText_Y + l.NameFontSize;
-        EXPECT_GE(baseline - metrics.capHeight(), box.top());
-        EXPECT_LE(baseline + metrics.descent(), box.bottom() + 1);
-        // A usual "artist - title" is shown whole.
-        EXPECT_LE(metrics.horizontalAdvance("Daft Punk - One More Time"), box.width());
-    }
+    const QFontMetrics metrics(skinFont(l.NameFontSize));
+    // Centred: the whole line height fits, so descenders are not cut.
+    EXPECT_GE(box.height(), metrics.height());
+    // Scrolling, baseline at Y + size: accented capitals and descenders stay inside.
+    const int baseline = l.NameText_Y + l.NameFontSize;
+    EXPECT_GE(baseline + metrics.boundingRect(QString::fromUtf8("ÉÁЁЙ")).top(), box.top());
+    EXPECT_LE(baseline + metrics.descent(), box.bottom() + 1);
+    // A usual "artist - title" is shown whole.
+    EXPECT_LE(metrics.horizontalAdvance("Daft Punk - One More Time"), box.width());
 }
 
 TEST_F(DefaultSkin, SettingsRowsStayApartAndBesideTheirMarks)

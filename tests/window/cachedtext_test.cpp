@@ -1,11 +1,14 @@
 // The window's texts drawn through CachedText against QPainter::drawText, pixel for
-// pixel, in the fonts and colours of the default skin and of the solid test skin.
+// pixel, in the fonts and colours of the default skin and of the solid test skin;
+// and the default skin's title box, which shows a title's accents and descenders.
 #include "cachedtext.h"
 #include "windowtest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 #include <string>
 #include <vector>
@@ -86,6 +89,36 @@ struct Font
 bool hasInk(const QString &text)
 {
     return !text.trimmed().isEmpty();
+}
+
+// Rows from the first to the last in `area` where `image` differs from `empty`.
+int inkHeight(const QImage &image, const QImage &empty, const QRect &area)
+{
+    int top = -1, bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != empty.pixel(x, y)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The rows `text` covers in `font`, drawn whole on a plain ground of `ground`.
+int fullInkHeight(const QFont &font, const QColor &color, const QColor &ground, const QString &text)
+{
+    const QFontMetrics metrics(font);
+    const QSize size(metrics.horizontalAdvance(text) + 2 * metrics.height(), 3 * metrics.height());
+    QImage empty(size, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(ground);
+    QImage drawn = empty;
+    QPainter painter(&drawn);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QPoint(metrics.height(), 2 * metrics.height()), text);
+    painter.end();
+    return inkHeight(drawn, empty, drawn.rect());
 }
 
 } // namespace
@@ -289,3 +322,42 @@ TEST_P(CachedTextTest, CentredFollowsAChangedBox)
 
 INSTANTIATE_TEST_SUITE_P(Skins, CachedTextTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Default" : "Solid"; });
+
+// The default skin's title, as the player screen draws it into its box.
+class DefaultSkinTitleTest : public CachedTextTest
+{
+protected:
+    QImage playerFrame(const QString &title)
+    {
+        window->titleText = title;
+        window->titleWidth = QFontMetrics(window->nameFont).horizontalAdvance(title);
+        window->titleOffset = 0;
+        window->titleStep = 1;
+        window->screen = PlayerScreen;
+        window->paintPlayer();
+        return frame();
+    }
+};
+
+TEST_P(DefaultSkinTitleTest, ShowsAccentsOfCapitalsAndDescendersCentredAndScrolling)
+{
+    // Accents rise above the capitals and descenders hang below the baseline: a box
+    // or baseline that cuts either shows fewer rows of the title than it covers.
+    const QString word = QString::fromUtf8("ÉÁЁЙ gjpq");
+    const QString centred = word;
+    const QString scrolling = word + "  " + word + "  " + word;
+    ASSERT_LE(QFontMetrics(window->nameFont).horizontalAdvance(centred), nameBox().width());
+    ASSERT_GT(QFontMetrics(window->nameFont).horizontalAdvance(scrolling), nameBox().width());
+
+    const QImage empty = playerFrame(QString());
+    const QColor ground = empty.pixelColor(nameBox().topLeft());
+    const int whole = fullInkHeight(window->nameFont, window->nameColor, ground, word);
+    ASSERT_GT(whole, window->nameFont.pixelSize());
+    for (const QString &title : {centred, scrolling}) {
+        const QImage shown = playerFrame(title);
+        EXPECT_EQ(inkHeight(shown, empty, nameBox()), whole) << title.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, DefaultSkinTitleTest, ::testing::Values(true),
+                         [](const auto &) { return "Default"; });
