@@ -270,9 +270,22 @@ private:
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
-// Whether `name` is one of the names `temporaryPattern` gives.
+// Earlier versions staged each list as "." + its name + ".tmp" and could leave
+// them behind when a write failed; they are swept as our own too.
+bool isEarlierTemporaryName(const char *name)
+{
+    static const char suffix[] = ".m3u.tmp";
+    const size_t length = std::strlen(name);
+    return length > sizeof suffix && name[0] == '.' &&
+           std::strcmp(name + length - (sizeof suffix - 1), suffix) == 0;
+}
+
+// Whether `name` is one of the names `temporaryPattern` gives, or an earlier
+// version's temporary list.
 bool isTemporaryName(const char *name)
 {
+    if (isEarlierTemporaryName(name))
+        return true;
     if (std::strlen(name) != sizeof temporaryPattern - 1 ||
         std::strncmp(name, temporaryPattern, temporaryStemLength) != 0)
         return false;

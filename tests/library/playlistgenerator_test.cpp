@@ -430,9 +430,17 @@ TEST_F(MusicCard, TemporariesOfAKilledRunGoAtTheNextRun)
         ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
         leftover.write("/half/written/lis");
     }
+    // An earlier version staged each list as ".<list>.tmp".
+    for (const QString &name :
+         {QStringLiteral(".Все треки.m3u.tmp"), QStringLiteral(".A.m3u.tmp")}) {
+        QFile earlier(lists + '/' + name);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("/half/written/lis");
+    }
     const QString stem = temporaries.first().chopped(6);
-    const QStringList othersFiles = {stem + "abc", stem + "abc1234", stem + "ab_123",
-                                     stem + "abc123.m3u", stem.mid(1) + "abc123"};
+    const QStringList othersFiles = {
+        stem + "abc",           stem + "abc1234", stem + "ab_123", stem + "abc123.m3u",
+        stem.mid(1) + "abc123", ".m3u.tmp",       "A.m3u.tmp",     ".A.m3u"};
     for (const QString &name : othersFiles) {
         QFile file(lists + '/' + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
