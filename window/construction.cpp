@@ -16,10 +16,6 @@
 
 namespace {
 
-const int screenWidth = 240;
-const int screenHeight = 320;
-const int refreshIntervalMs = 50;
-
 // The platform's default family is named, not left to the application font: that
 // is the system font only under ZApplication, and fontconfig's match for an empty
 // or generic name depends on the fonts installed.
@@ -47,7 +43,7 @@ TovelPlayer::TovelPlayer() : ZKbMainWidget(ZHeader::FULL_TYPE, nullptr, "ZMainWi
     titleStep = 1;
     titleWidth = 0;
     titleOffset = 0;
-    seekDirection = 0;
+    seekDirection = NoSeek;
     screen = NoScreen;
     volume = 50;
     mute = false;
@@ -95,11 +91,12 @@ TovelPlayer::TovelPlayer() : ZKbMainWidget(ZHeader::FULL_TYPE, nullptr, "ZMainWi
     backBuffer = QPixmap(screenWidth, bgHeight);
 
     volumeBarHeight = volumeBarPixmap.height();
-    volumeBarScale = volumeBarPixmap.width() / 100.0f;
+    volumeBarScale = volumeBarPixmap.width() / float(XMMS_VOLUME_MAX);
 
     equalWidth = equalPixmap.width();
-    equalBandScale = equalPixmap.height() / 320.0f;
-    equalPreampScale = equalPixmap.height() / 160.0f;
+    // Pixels per bar step, over the range of a band and of the preamplification.
+    equalBandScale = equalPixmap.height() / float((eqMax - eqBandMin) * eqBarStepsPerUnit);
+    equalPreampScale = equalPixmap.height() / float((eqMax - eqPreampMin) * eqBarStepsPerUnit);
 
     // The window sits at the bottom of the screen, as high as its background.
     resize(screenWidth, bgHeight);
@@ -107,7 +104,8 @@ TovelPlayer::TovelPlayer() : ZKbMainWidget(ZHeader::FULL_TYPE, nullptr, "ZMainWi
 
     setFont(nameFont);
 
-    char *title = xmms_remote_get_playlist_title(0, xmms_remote_get_playlist_pos(0));
+    char *title =
+        xmms_remote_get_playlist_title(playerSession, xmms_remote_get_playlist_pos(playerSession));
     titleText = title ? decodeTitle(title, "cp-1251") : QString();
     g_free(title);
 

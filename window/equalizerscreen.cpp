@@ -1,5 +1,59 @@
-// The equalizer screen: ten band bars and the pre-amplification bar.
+// The equalizer screen: ten band bars and the pre-amplification bar; its frame and its
+// keys.
 #include "tovelplayer.h"
+
+#include "xmmsctrl.h"
+
+namespace {
+
+const double eqStep = 0.25;
+
+// Moves the selected equalizer value by one step. Past a limit the limit is kept and
+// the player is not told; a value exactly at a limit is sent.
+void changeEqualizerValue(bool up)
+{
+    const bool preamp = eq_band == preampColumn;
+    float &value = preamp ? preamp_val : eq_val[eq_band];
+    const float result = static_cast<float>(double(value) + (up ? eqStep : -eqStep));
+    const float lowest = preamp ? eqPreampMin : eqBandMin;
+
+    if (up && result > eqMax) {
+        value = eqMax;
+        return;
+    }
+    if (!up && result < lowest) {
+        value = lowest;
+        return;
+    }
+    value = result;
+    if (preamp)
+        xmms_remote_set_eq_preamp(playerSession, value);
+    else
+        xmms_remote_set_eq_band(playerSession, eq_band, value);
+}
+
+// The cursor runs through the bands to the preamplification and around.
+void columnLeft(TovelPlayer &)
+{
+    eq_band = eq_band - 1 < 0 ? preampColumn : eq_band - 1;
+}
+
+void columnRight(TovelPlayer &)
+{
+    eq_band = eq_band + 1 > preampColumn ? 0 : eq_band + 1;
+}
+
+} // namespace
+
+const ScreenKeys equalizerScreenKeys = {
+    {
+        {Qt::Key_Left, columnLeft},
+        {Qt::Key_Right, columnRight},
+        {Qt::Key_Up, [](TovelPlayer &) { changeEqualizerValue(true); }},
+        {Qt::Key_Down, [](TovelPlayer &) { changeEqualizerValue(false); }},
+    },
+    {},
+};
 
 void TovelPlayer::paintEqual()
 {
@@ -18,11 +72,12 @@ void TovelPlayer::paintEqual()
     painter.drawPixmap(l.EqualCursor_X + l.Equal_Interval * eq_band, l.EqualCursor_Y,
                        equalCursorPixmap);
 
-    // A band bar spans -16 to 16, the preamplification bar 0 to 16; both scales are
-    // pixels per tenth of a unit.
-    for (int band = 0; band < 10; ++band)
-        drawBar(band, barLength(equalBandScale, (double(eq_val[band]) + 16.0) * 10.0));
-    drawBar(10, barLength(equalPreampScale, double(preamp_val) * 10.0));
+    // A band bar rises from the bottom of its range, the preamplification bar from 0.
+    for (int band = 0; band < eqBandCount; ++band)
+        drawBar(band, barLength(equalBandScale,
+                                (double(eq_val[band]) - double(eqBandMin)) * eqBarStepsPerUnit));
+    drawBar(preampColumn, barLength(equalPreampScale, (double(preamp_val) - double(eqPreampMin)) *
+                                                          eqBarStepsPerUnit));
 
     endFrame();
 }

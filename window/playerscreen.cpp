@@ -1,4 +1,4 @@
-// The player screen and the time texts it shows.
+// The player screen: its frame, its keys and the time texts it shows.
 #include "tovelplayer.h"
 
 #include "xmmsctrl.h"
@@ -7,7 +7,112 @@
 
 namespace {
 
-// [-]MM:SS of a millisecond value; HH:MM from 100 minutes on.
+// One second of playback per press event while a seek key is held.
+const int seekStepMs = 1000;
+
+void toggleMute(TovelPlayer &)
+{
+    if (mute) {
+        mute = false;
+        xmms_remote_set_volume(playerSession, vol_s, vol_s);
+        // The screen follows the player, which is back at vol_s; a step down taken
+        // while muted had left 0 there.
+        volume = vol_s;
+    } else {
+        mute = true;
+        vol_s = volume;
+        xmms_remote_set_volume(playerSession, 0, 0);
+    }
+}
+
+// One press event of a seek key: counts it and, once the key is clearly held, moves
+// the playback position by a second from where the player is now.
+void seekPress(TovelPlayer &window, SeekLook look)
+{
+    int &presses = look == SeekForward ? fw : rw;
+    ++presses;
+    window.pausedFlag = false;
+    window.seekDirection = look;
+    if (presses > seekStartPresses) {
+        const int now = xmms_remote_get_output_time(playerSession);
+        xmms_remote_jump_to_time(playerSession,
+                                 look == SeekForward ? now + seekStepMs : now - seekStepMs);
+    }
+}
+
+void rewindPress(TovelPlayer &window)
+{
+    seekPress(window, SeekRewind);
+}
+
+void forwardPress(TovelPlayer &window)
+{
+    seekPress(window, SeekForward);
+}
+
+// A release after a tap changes the entry; after a hold the seek already happened on
+// the presses.
+void rewindRelease(TovelPlayer &window)
+{
+    window.seekDirection = NoSeek;
+    if (rw <= tapPresses)
+        window.skipToPrevious();
+    rw = 0;
+}
+
+void forwardRelease(TovelPlayer &window)
+{
+    window.seekDirection = NoSeek;
+    if (fw <= tapPresses)
+        window.skipToNext();
+    fw = 0;
+}
+
+void otherRelease(TovelPlayer &window)
+{
+    window.seekDirection = NoSeek;
+}
+
+// The pause picture stays: stop wins over it on screen.
+void stop(TovelPlayer &window)
+{
+    xmms_remote_stop(playerSession);
+    window.stoppedFlag = true;
+}
+
+void openSettings(TovelPlayer &window)
+{
+    window.endSeekHold();
+    window.screen = SettingsScreen;
+}
+
+} // namespace
+
+const ScreenKeys playerScreenKeys = {
+    {
+        {Qt::Key_NumberSign, [](TovelPlayer &w) { w.toggleShuffle(); }},
+        {Qt::Key_Asterisk, [](TovelPlayer &w) { w.toggleRepeat(); }},
+        {Qt::Key_0, toggleMute},
+        {Qt::Key_Left, rewindPress},
+        {Qt::Key_F28, rewindPress},
+        {Qt::Key_Right, forwardPress},
+        {Qt::Key_F29, forwardPress},
+        {Qt::Key_Up, [](TovelPlayer &w) { w.playPause(PlayPauseSource::PlayKey); }},
+        {Qt::Key_F26, [](TovelPlayer &w) { w.playPause(PlayPauseSource::PlayKey); }},
+        {Qt::Key_Down, stop},
+        {Qt::Key_PageUp, [](TovelPlayer &w) { w.volumeUp(); }},
+        {Qt::Key_PageDown, [](TovelPlayer &w) { w.volumeDown(); }},
+        {Qt::Key_F1, openSettings},
+    },
+    {
+        {Qt::Key_Left, rewindRelease},
+        {Qt::Key_F28, rewindRelease},
+        {Qt::Key_Right, forwardRelease},
+        {Qt::Key_F29, forwardRelease},
+        {anyOtherKey, otherRelease},
+    },
+};
+
 QString timeText(int milliseconds)
 {
     trkTim = milliseconds;
@@ -18,16 +123,15 @@ QString timeText(int milliseconds)
                              seconds % 60);
 }
 
-} // namespace
-
 QString get_track_time()
 {
-    return timeText(xmms_remote_get_playlist_time(0, xmms_remote_get_playlist_pos(0)));
+    return timeText(
+        xmms_remote_get_playlist_time(playerSession, xmms_remote_get_playlist_pos(playerSession)));
 }
 
 QString get_current_time()
 {
-    return timeText(xmms_remote_get_output_time(0));
+    return timeText(xmms_remote_get_output_time(playerSession));
 }
 
 void TovelPlayer::paintPlayer()
@@ -39,7 +143,7 @@ void TovelPlayer::paintPlayer()
     painter.drawPixmap(0, 0, bgPlayPixmap);
 
     // The bar shows the played share of the entry: a clip through the whole picture.
-    const int elapsed = xmms_remote_get_output_time(0);
+    const int elapsed = xmms_remote_get_output_time(playerSession);
     clipTo(l.ProgressBar_X, l.ProgressBar_Y, barLength(progressBarScale, elapsed),
            progressBarHeight);
     painter.drawPixmap(l.ProgressBar_X, l.ProgressBar_Y, progressBarPixmap);
@@ -54,18 +158,18 @@ void TovelPlayer::paintPlayer()
     painter.drawPixmap(l.PlayPauseButton_X, l.PlayPauseButton_Y, state);
 
     switch (seekDirection) {
-    case 0:
+    case NoSeek:
         painter.drawPixmap(l.NextButton_X, l.NextButton_Y, nextPixmap);
         painter.drawPixmap(l.PrewButton_X, l.PrewButton_Y, prewPixmap);
         break;
-    case 1:
+    case SeekForward:
         painter.drawPixmap(l.PrewButton_X, l.PrewButton_Y, prewPixmap);
-        if (fw > 2)
+        if (fw > seekStartPresses)
             painter.drawPixmap(l.NextButton_X, l.NextButton_Y, forwardPixmap);
         break;
-    case 2:
+    case SeekRewind:
         painter.drawPixmap(l.NextButton_X, l.NextButton_Y, nextPixmap);
-        if (rw > 2)
+        if (rw > seekStartPresses)
             painter.drawPixmap(l.PrewButton_X, l.PrewButton_Y, rewindPixmap);
         break;
     default:
@@ -120,7 +224,7 @@ void TovelPlayer::paintPlayer()
     switch (numberchannels) {
     case 0:
         // Not reported yet: ask now so that the next frame can show them.
-        xmms_remote_get_info(0, &bitrate, &frequency, &numberchannels);
+        xmms_remote_get_info(playerSession, &bitrate, &frequency, &numberchannels);
         break;
     case 1:
     case 2:

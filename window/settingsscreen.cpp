@@ -1,7 +1,63 @@
-// The settings screen: shuffle, repeat and the way to the equalizer.
+// The settings screen: shuffle, repeat and the way to the equalizer; its frame and
+// its keys.
 #include "tovelplayer.h"
 
 #include "texthelpers.h"
+#include "xmmsctrl.h"
+
+namespace {
+
+// The rows, top to bottom, as set_pos counts them.
+enum SettingsRow { ShuffleRow = 0, RepeatRow = 1, EqualizerRow = 2 };
+const int lastSettingsRow = EqualizerRow;
+
+// The equalizer screen opens on the player's values; eq_band keeps its column, so the
+// cursor stands where it stood when that screen was last left.
+void openEqualizer(TovelPlayer &window)
+{
+    for (int band = 0; band < eqBandCount; ++band)
+        eq_val[band] = xmms_remote_get_eq_band(playerSession, band);
+    preamp_val = xmms_remote_get_eq_preamp(playerSession);
+    window.screen = EqualizerScreen;
+}
+
+void activateRow(TovelPlayer &window)
+{
+    switch (set_pos) {
+    case ShuffleRow:
+        window.toggleShuffle();
+        break;
+    case RepeatRow:
+        window.toggleRepeat();
+        break;
+    case EqualizerRow:
+        openEqualizer(window);
+        break;
+    default:
+        break;
+    }
+}
+
+void rowUp(TovelPlayer &)
+{
+    set_pos = set_pos - 1 < 0 ? lastSettingsRow : set_pos - 1;
+}
+
+void rowDown(TovelPlayer &)
+{
+    set_pos = set_pos + 1 > lastSettingsRow ? 0 : set_pos + 1;
+}
+
+} // namespace
+
+const ScreenKeys settingsScreenKeys = {
+    {
+        {Qt::Key_Return, activateRow},
+        {Qt::Key_Up, rowUp},
+        {Qt::Key_Down, rowDown},
+    },
+    {},
+};
 
 void TovelPlayer::paintSettings()
 {
@@ -21,11 +77,11 @@ void TovelPlayer::paintSettings()
 
     painter.setFont(detailsFont);
     painter.setPen(detailsColor);
-    painter.drawText(l.Settings_X, labelBaseline(0), UTF("Перемешивание"));
-    painter.drawPixmap(l.SettingsStatus_X, markTop(0), shuffle ? onPixmap : offPixmap);
-    painter.drawText(l.Settings_X, labelBaseline(1), UTF("Повторение"));
-    painter.drawPixmap(l.SettingsStatus_X, markTop(1), repeat ? onPixmap : offPixmap);
-    painter.drawText(l.Settings_X, labelBaseline(2), UTF("Эквалайзер"));
+    painter.drawText(l.Settings_X, labelBaseline(ShuffleRow), UTF("Перемешивание"));
+    painter.drawPixmap(l.SettingsStatus_X, markTop(ShuffleRow), shuffle ? onPixmap : offPixmap);
+    painter.drawText(l.Settings_X, labelBaseline(RepeatRow), UTF("Повторение"));
+    painter.drawPixmap(l.SettingsStatus_X, markTop(RepeatRow), repeat ? onPixmap : offPixmap);
+    painter.drawText(l.Settings_X, labelBaseline(EqualizerRow), UTF("Эквалайзер"));
 
     endFrame();
 }

@@ -18,5 +18,5 @@ int numberchannels = 0;
 int rw = 0, fw = 0;
 int set_pos = 0;
 int eq_band = 0;
-float eq_val[10] = {};
+float eq_val[eqBandCount] = {};
 float preamp_val = 0.0f;

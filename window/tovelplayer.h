@@ -3,6 +3,7 @@
 #define TOVEL_WINDOW_TOVELPLAYER_H
 
 #include "cachedtext.h"
+#include "packet.h"
 #include "skinlayout.h"
 #include "zkbmainwidget.h"
 
@@ -13,8 +14,36 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QCopChannel;
 class QTimer;
+
+// The phone's screen. The window is as wide as it and sits at its bottom.
+constexpr int screenWidth = 240;
+constexpr int screenHeight = 320;
+
+// The refresh cycle's tick.
+constexpr int refreshIntervalMs = 50;
+
+// The player session that the window drives.
+constexpr int playerSession = 0;
+
+// Equalizer columns: the bands from 0, then the preamplification.
+constexpr int eqBandCount = XMMS_EQ_BAND_COUNT;
+constexpr int preampColumn = eqBandCount;
+
+// The equalizer's values: a band from eqBandMin to eqMax, the preamplification from
+// eqPreampMin to eqMax. Their bars rise by eqBarStepsPerUnit steps per unit.
+constexpr float eqMax = 16.0f;
+constexpr float eqBandMin = -16.0f;
+constexpr float eqPreampMin = 0.0f;
+constexpr double eqBarStepsPerUnit = 10.0;
+
+// Press events of a held seek key: a tap has at most tapPresses, and seeking starts
+// with the first press after seekStartPresses (the seek picture shows from then on).
+constexpr int tapPresses = 1;
+constexpr int seekStartPresses = 2;
 
 // The player state as the player last reported it, plus the cursors of the
 // settings and equalizer screens. One thread reads and writes all of it.
@@ -35,20 +64,49 @@ extern int numberchannels; // 1 mono, 2 stereo, 0 not reported yet
 extern int rw, fw;         // press events of the rewind / forward key while held
 extern int set_pos;        // settings row, 0 to 2
 extern int eq_band;        // equalizer column, 0 to 9 a band, 10 the preamplification
-extern float eq_val[10];
+extern float eq_val[eqBandCount];
 extern float preamp_val;
 
 enum Screen { NoScreen = 0, PlayerScreen = 1, EqualizerScreen = 2, SettingsScreen = 3 };
 
-// Length and elapsed time of the current entry as text: [-]MM:SS, HH:MM from 100
-// minutes on.
+// The values of TovelPlayer::seekDirection: which seek key is held, if any.
+enum SeekLook { NoSeek = 0, SeekForward = 1, SeekRewind = 2 };
+
+// Where a play/pause request comes from. The play key and the "play/pause" message
+// part ways on a player that is paused but not playing, and on the stop picture.
+enum class PlayPauseSource { PlayKey, Message };
+
+class TovelPlayer;
+
+// One row of a screen's key table: a key and what it does on that screen. A row of
+// anyOtherKey, the last of its table, stands for every key not listed above it.
+struct KeyRow
+{
+    int key;
+    void (*action)(TovelPlayer &window);
+};
+constexpr int anyOtherKey = 0;
+
+// What a press and what a release of each key does on one screen; a key that neither
+// table lists does nothing there. F2 and F3 are the key handler's own.
+struct ScreenKeys
+{
+    std::vector<KeyRow> press;
+    std::vector<KeyRow> release;
+};
+
+extern const ScreenKeys playerScreenKeys;    // playerscreen.cpp
+extern const ScreenKeys settingsScreenKeys;  // settingsscreen.cpp
+extern const ScreenKeys equalizerScreenKeys; // equalizerscreen.cpp
+
+// [-]MM:SS of a millisecond value, HH:MM from 100 minutes on; notes the value in
+// trkTim.
+QString timeText(int milliseconds);
+
+// The length and the elapsed time of the current entry, as the player reports them
+// now, in timeText.
 QString get_track_time();
 QString get_current_time();
-
-// One volume step of 2 on both channels, up or down, from the volumes the player
-// reports, kept within 0 to 100; shared by the volume keys and the volume messages.
-void volume_step_up();
-void volume_step_down();
 
 class TovelPlayer : public ZKbMainWidget
 {
@@ -67,6 +125,19 @@ public:
 
     QString getPath(const QString &path);
     QString getFileName(const QString &path);
+
+    // What the player is asked to do, the same whether a key or a message asks
+    // (intents.cpp). Each sends its requests and keeps the state that follows.
+    void volumeUp();
+    void volumeDown();
+    void playPause(PlayPauseSource source);
+    void skipToNext();
+    void skipToPrevious();
+    void toggleShuffle();
+    void toggleRepeat();
+
+    // Forgets a held seek key whose release will not reach the player screen.
+    void endSeekHold();
 
 public slots:
     void animate();
@@ -116,7 +187,7 @@ public:
 
     bool pausedFlag = false;
     bool stoppedFlag = false;
-    int seekDirection = 0; // 0 none, 1 forward key held, 2 rewind key held
+    int seekDirection = NoSeek; // a SeekLook value
     int screen = NoScreen;
     QString titleText;
     QTimer *refreshTimer = nullptr;
@@ -142,8 +213,6 @@ private:
     // its full value, in single precision): the product truncated toward zero, never
     // short of a whole pixel that the exact share reaches, so a full value fills it.
     static int barLength(float scale, double value);
-    // Forgets a held seek key whose release will not reach the player screen.
-    void endSeekHold();
 };
 
 #endif
