@@ -1,6 +1,7 @@
 #include "player.h"
 
 #include "audiosink.h"
+#include "regularfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,7 @@ Player::Player(Playlist list) : playlist(std::move(list)) {}
 
 Player::~Player()
 {
+    cancelSkip();
     if (playbin) {
         gst_element_set_state(playbin, GST_STATE_NULL);
         gst_object_unref(playbin);
@@ -112,16 +114,29 @@ void Player::startEntry(int index, int offsetMs)
     preparePipeline();
     if (!playbin || !playlist.contains(index))
         return;
+    cancelSkip();
     current = index;
     resumeMs = 0;
     // Going through NULL also discards bus messages of the entry before.
     gst_element_set_state(playbin, GST_STATE_NULL);
-    g_object_set(playbin, "uri", uriOf(playlist.location(index)).c_str(), nullptr);
     playing = true;
     paused = false;
     prerolled = false;
     lastPositionMs = 0;
     pendingSeekMs = -1;
+    // The file source opens whatever it is given, and opening a FIFO waits for a
+    // writer: only a regular file goes to the pipeline. Anything else is passed
+    // over from the main loop, as a pipeline error would be, so that a run of such
+    // entries is skipped one at a time and the request that started it is
+    // answered first.
+    const std::string &location = playlist.location(index);
+    std::string problem;
+    if (!isUri(location) && !isRegularFile(location, &problem)) {
+        reportUnplayable(problem);
+        skipSource = g_idle_add(&Player::onSkip, this);
+        return;
+    }
+    g_object_set(playbin, "uri", uriOf(location).c_str(), nullptr);
     if (offsetMs > 0)
         seek(offsetMs);
     applyPlayState();
@@ -184,6 +199,7 @@ void Player::playPause()
 
 void Player::stop()
 {
+    cancelSkip();
     if (playbin)
         gst_element_set_state(playbin, GST_STATE_NULL);
     playing = false;
@@ -418,6 +434,42 @@ void Player::toggleEqActive()
     applyEqualizer();
 }
 
+// --- entries that cannot be played ---
+
+void Player::reportUnplayable(const std::string &problem)
+{
+    g_printerr("tovel-player: cannot play %s: %s\n",
+               playlist.contains(current) ? playlist.location(current).c_str() : "?",
+               problem.c_str());
+}
+
+// Skip what cannot be played; stop once every entry has failed in a row.
+void Player::skipFailedEntry()
+{
+    if (++failuresInARow >= playlist.size()) {
+        failuresInARow = 0;
+        stop();
+    } else {
+        endOfEntry();
+    }
+}
+
+gboolean Player::onSkip(gpointer self)
+{
+    auto *player = static_cast<Player *>(self);
+    player->skipSource = 0;
+    if (player->playing)
+        player->skipFailedEntry();
+    return G_SOURCE_REMOVE;
+}
+
+void Player::cancelSkip()
+{
+    if (skipSource)
+        g_source_remove(skipSource);
+    skipSource = 0;
+}
+
 // --- pipeline messages ---
 
 gboolean Player::onBusMessage(GstBus *, GstMessage *message, gpointer self)
@@ -446,19 +498,10 @@ void Player::handleMessage(GstMessage *message)
     case GST_MESSAGE_ERROR: {
         GError *error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
-        g_printerr("tovel-player: cannot play %s: %s\n",
-                   playlist.contains(current) ? playlist.location(current).c_str() : "?",
-                   error ? error->message : "unknown error");
+        reportUnplayable(error ? error->message : "unknown error");
         g_clear_error(&error);
-        if (!playing)
-            break;
-        // Skip what cannot be played; stop once every entry has failed in a row.
-        if (++failuresInARow >= playlist.size()) {
-            failuresInARow = 0;
-            stop();
-        } else {
-            endOfEntry();
-        }
+        if (playing)
+            skipFailedEntry();
         break;
     }
     default:

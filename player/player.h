@@ -84,6 +84,10 @@ public:
 private:
     static gboolean onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
     void handleMessage(GstMessage *message);
+    static gboolean onSkip(gpointer self);
+    void reportUnplayable(const std::string &problem);
+    void skipFailedEntry();
+    void cancelSkip();
 
     void startEntry(int index, int offsetMs);
     void applyPlayState();
@@ -101,6 +105,7 @@ private:
     int lastPositionMs = 0; // answered while a position query cannot be made
     int resumeMs = 0;       // time into the current entry for the first play
     int failuresInARow = 0; // entries that failed one after another
+    guint skipSource = 0;   // passes over an entry that is no regular file
 
     bool repeat = false;
     PlayOrder order;

@@ -1,5 +1,7 @@
 #include "playlist.h"
 
+#include "regularfile.h"
+
 #include <glib.h>
 
 bool isUri(const std::string &location)
@@ -74,9 +76,8 @@ int Playlist::add(const std::string &name)
 
 bool Playlist::addM3u(const std::string &path)
 {
-    gchar *contents = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+    std::string text;
+    if (!readRegularFile(path, text))
         return false;
     // Entries are resolved against the list's own folder, which must be absolute:
     // the front end starts the player with HOME="./", so list paths can be relative.
@@ -86,8 +87,6 @@ bool Playlist::addM3u(const std::string &path)
     g_free(dir);
     g_free(absolute);
 
-    std::string text(contents, length);
-    g_free(contents);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -26,7 +26,7 @@ public:
     void clear() { entries.clear(); }
 
     // Reads an .m3u file (comments skipped, relative lines taken from the file's
-    // folder); false when it cannot be read.
+    // folder); false when it is no regular file or cannot be read.
     bool addM3u(const std::string &path);
     // Writes every location, one per line, through a temporary file.
     bool saveM3u(const std::string &path) const;

@@ -1,10 +1,52 @@
 #include "trackinfo.h"
 
 #include "playlist.h"
+#include "regularfile.h"
 
 #include <glib.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
+#include <unistd.h>
+
+namespace {
+
+// TagLib reads from a descriptor known to be a regular file. The stream keeps
+// the entry's own name, whose extension TagLib chooses the format by.
+class NamedFileStream : public TagLib::FileStream
+{
+public:
+    NamedFileStream(int fd, const std::string &name) : TagLib::FileStream(fd, true), fileName(name)
+    {
+    }
+    TagLib::FileName name() const override { return fileName.c_str(); }
+
+private:
+    std::string fileName;
+};
+
+void readTags(TagLib::IOStream &stream, TrackInfo &info)
+{
+    TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Fast);
+    if (file.isNull())
+        return;
+    if (TagLib::Tag *tag = file.tag()) {
+        std::string artist = tag->artist().stripWhiteSpace().to8Bit(true);
+        std::string title = tag->title().stripWhiteSpace().to8Bit(true);
+        if (!artist.empty() && !title.empty())
+            info.title = artist + " - " + title;
+        else
+            info.title = title;
+    }
+    if (TagLib::AudioProperties *audio = file.audioProperties()) {
+        info.lengthMs = audio->lengthInMilliseconds();
+        info.bitrate = audio->bitrate() * 1000; // kb/s
+        info.sampleRate = audio->sampleRate();
+        info.channels = audio->channels();
+    }
+}
+
+} // namespace
 
 std::string titleFromName(const std::string &location)
 {
@@ -28,24 +70,13 @@ std::string titleFromName(const std::string &location)
 TrackInfo readTrackInfo(const std::string &location)
 {
     TrackInfo info;
-    if (!isUri(location)) {
-        TagLib::FileRef file(location.c_str(), true, TagLib::AudioProperties::Fast);
-        if (!file.isNull()) {
-            if (TagLib::Tag *tag = file.tag()) {
-                std::string artist = tag->artist().stripWhiteSpace().to8Bit(true);
-                std::string title = tag->title().stripWhiteSpace().to8Bit(true);
-                if (!artist.empty() && !title.empty())
-                    info.title = artist + " - " + title;
-                else
-                    info.title = title;
-            }
-            if (TagLib::AudioProperties *audio = file.audioProperties()) {
-                info.lengthMs = audio->lengthInMilliseconds();
-                info.bitrate = audio->bitrate() * 1000;
-                info.sampleRate = audio->sampleRate();
-                info.channels = audio->channels();
-            }
-        }
+    int fd = isUri(location) ? -1 : openRegularFile(location);
+    if (fd >= 0) {
+        NamedFileStream stream(fd, location);
+        if (stream.isOpen())
+            readTags(stream, info);
+        else
+            close(fd); // the stream could not take it over
     }
     if (info.title.empty())
         info.title = titleFromName(location);

@@ -7,13 +7,13 @@
 struct TrackInfo
 {
     std::string title;  // UTF-8: "artist - title", else the file name without extension
-    int lengthMs = -1;  // -1: not known (a stream, or a file TagLib cannot read)
+    int lengthMs = -1;  // -1: not known (a stream, no regular file, or one TagLib cannot read)
     int bitrate = 0;    // bits per second, 0 when not known
     int sampleRate = 0; // Hz
     int channels = 0;
 };
 
-// `location` is an absolute file name or a URI; a URI is not opened.
+// `location` is an absolute file name or a URI. Only a regular file is opened.
 TrackInfo readTrackInfo(const std::string &location);
 
 // The title shown when the tags give none: the last path element without extension.

@@ -1,0 +1,81 @@
+// Entries that are no regular file, such as a FIFO or a device, whether added so
+// or put in a track's place after the list was read: the daemon neither opens
+// them for tags nor plays them, and stays responsive to clients and signals.
+#include "fixture.h"
+
+#include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class SpecialFiles : public PlayerTest
+{
+protected:
+    // Answers at once (a blocked daemon leaves the client to its deadline) and
+    // ends on SIGTERM.
+    void staysResponsive(Daemon &player)
+    {
+        EXPECT_EQ(xmms_remote_is_running(player.session), 1);
+        ASSERT_EQ(kill(player.pid(), SIGTERM), 0);
+        EXPECT_EQ(player.waitForExit(), 0) << player.errors();
+    }
+};
+
+TEST_F(SpecialFiles, HaveNoTagsAndArePassedOverInPlay)
+{
+    auto fifo = [](const std::string &path) { return mkfifo(path.c_str(), 0600) == 0; };
+    auto device = [](const std::string &path) { return symlink("/dev/zero", path.c_str()) == 0; };
+    struct Case
+    {
+        const char *what;
+        bool addedByRequest; // else a track in the list at start, replaced afterwards
+        std::function<bool(const std::string &)> make;
+    } cases[] = {
+        {"a FIFO added by request", true, fifo},
+        {"a track replaced by a FIFO", false, fifo},
+        {"a device added by request", true, device},
+        {"a track replaced by a device", false, device},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string home = daemon.home + "/" + std::to_string(&c - cases);
+        ASSERT_EQ(g_mkdir_with_parents(home.c_str(), 0700), 0);
+        Daemon player(home, Daemon::freshSession());
+        int session = player.session;
+        std::string entry = home + "/entry.mp3";
+        if (c.addedByRequest) {
+            ASSERT_TRUE(player.startAndWait({})) << player.errors();
+            ASSERT_TRUE(c.make(entry));
+            xmms_remote_playlist_add_url_string(session, entry.c_str());
+            xmms_remote_playlist_add_url_string(session, tracks().longOgg.c_str());
+        } else {
+            writeFile(entry, readFile(tracks().mp3));
+            ASSERT_TRUE(player.startAndWait({entry, tracks().longOgg})) << player.errors();
+            ASSERT_EQ(unlink(entry.c_str()), 0);
+            ASSERT_TRUE(c.make(entry));
+        }
+        ASSERT_EQ(xmms_remote_get_playlist_length(session), 2);
+        EXPECT_EQ(taken(xmms_remote_get_playlist_file(session, 0)), entry);
+        EXPECT_EQ(taken(xmms_remote_get_playlist_title(session, 0)), "entry");
+        EXPECT_EQ(xmms_remote_get_playlist_time(session, 0), -1);
+
+        xmms_remote_play(session);
+        EXPECT_TRUE(eventually([&] { return xmms_remote_get_playlist_pos(session) == 1; }));
+        EXPECT_TRUE(eventually([&] { return xmms_remote_get_output_time(session) > 0; }));
+        staysResponsive(player);
+    }
+}
+
+TEST_F(SpecialFiles, APlaylistThatIsAFifoAddsNothing)
+{
+    startWith({tracks().mp3});
+    std::string list = daemon.home + "/list.m3u";
+    ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+    xmms_remote_playlist_add_url_string(s, list.c_str());
+    EXPECT_EQ(xmms_remote_get_playlist_length(s), 1);
+    staysResponsive(daemon);
+}
+
+} // namespace
