@@ -11,9 +11,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -73,11 +75,11 @@ bool makeMusic(const QString &dir, QString *error)
     return QFile::exists(dir + "/" + tracks[2].file);
 }
 
+const int waitMs = 20000; // bound of every wait for the screen or a program
+
 class EndToEnd : public testing::Test
 {
 protected:
-    static constexpr int waitMs = 20000; // bound of every wait for the screen
-
     void SetUp() override
     {
         for (const char *tool : {"Xvfb", "xdotool", "gst-launch-1.0", "dbus-daemon"}) {
@@ -392,9 +394,149 @@ TEST_F(EndToEnd, F2OnThePlayerScreenEndsBothPrograms)
     QString report;
     EXPECT_TRUE(session.waitForPlayers(waitMs, &report)) << report.toStdString();
     // Nothing the two started stays behind them, such as a bus made for the display.
-    const QStringList left = session.programsLeft();
+    const QStringList left = session.programsLeft({display->pid()});
     EXPECT_TRUE(left.isEmpty()) << "still running: " << left.join(", ").toStdString();
     keep("after quitting");
+}
+
+// Waits (at most `timeoutMs`) until `condition` holds.
+template <typename Condition> bool pollUntil(int timeoutMs, Condition condition)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        usleep(40 * 1000);
+    }
+    return true;
+}
+
+// scripts/run-headless as scripts/run starts it where there is no display: the
+// commands it prints must reach Tovel from a shell that has none of the run's
+// variables, and stopping it must leave nothing behind.
+class HeadlessRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xauth", "xwd", "xwdtopnm", "pnmtopng", "xdotool",
+                                 "gst-launch-1.0", "dbus-daemon"}) {
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/test installs it)";
+        }
+        QString error;
+        ASSERT_TRUE(makeMusic(TOVEL_E2E_MUSIC_DIR, &error)) << error.toStdString();
+        ASSERT_TRUE(skin.load(TOVEL_E2E_SKIN_DIR, &error)) << error.toStdString();
+        SessionPaths paths;
+        paths.binDir = TOVEL_E2E_BIN_DIR;
+        paths.skinDir = TOVEL_E2E_SKIN_DIR;
+        paths.musicDir = TOVEL_E2E_MUSIC_DIR;
+        paths.workDir = processTmpDir + "/h";
+        ASSERT_TRUE(session.prepare(paths, &error)) << error.toStdString();
+        // The runtime folder stays, as scripts/run gives one to the run.
+        const QStringList environment = withVariable(session.environment(), "DISPLAY", QString());
+        runner = spawnProcess({TOVEL_E2E_SCRIPTS_DIR "/run-headless"}, environment,
+                              session.baseDir(), -1, session.logPath());
+        ASSERT_GT(runner, 0);
+    }
+
+    void TearDown() override
+    {
+        if (runner > 0)
+            endProcess(runner);
+        session.end();
+        if (HasFailure()) {
+            const QString dir = QString(TOVEL_E2E_ARTEFACTS_DIR) + "/HeadlessRun";
+            QDir().mkpath(dir);
+            QFile::remove(dir + "/programs.log");
+            QFile::copy(session.logPath(), dir + "/programs.log");
+            std::cout << "Output of this run: " << dir.toStdString() << std::endl;
+        }
+    }
+
+    QStringList printed() const
+    {
+        QFile log(session.logPath());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLocal8Bit(log.readAll()).split('\n');
+    }
+
+    // The printed command on the line that starts with `label`, or on the line
+    // after it, without the note in parentheses.
+    QString command(const QString &label, int lineAfter = 0) const
+    {
+        const QStringList lines = printed();
+        for (qsizetype i = 0; i + lineAfter < lines.size(); ++i) {
+            if (lines[i].startsWith(label)) {
+                QString text = lines[i + lineAfter];
+                if (lineAfter == 0)
+                    text = text.mid(label.size());
+                return text.section("   (", 0, 0).trimmed();
+            }
+        }
+        return QString();
+    }
+
+    // Runs a printed command in a shell of a user who has no display, no
+    // runtime folder and no cookie.
+    int runInAnotherShell(const QString &command) const
+    {
+        QStringList environment = session.environment();
+        for (const char *name : {"DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR"})
+            environment = withVariable(environment, name, QString());
+        return runProcess({"bash", "-c", command}, environment);
+    }
+
+    bool screenshotShows(SkinView::Screen screen) const
+    {
+        const QImage shot(session.baseDir() + "/screen.png");
+        return !shot.isNull() && skin.screenShown(shot.copy(skin.windowRect())) == screen;
+    }
+
+    SkinView skin;
+    TovelSession session;
+    pid_t runner = -1;
+};
+
+TEST_F(HeadlessRun, PrintedCommandsDriveTovelAndStoppingLeavesNothing)
+{
+    ASSERT_TRUE(pollUntil(waitMs, [&] { return printed().contains("Ctrl-C stops it."); }))
+        << printed().join('\n').toStdString();
+    ASSERT_TRUE(pollUntil(waitMs, [&] { return screenshotShows(SkinView::Screen::PlayerScreen); }))
+        << "no screenshot of the player screen";
+
+    const QString keys = command("Keys:");
+    ASSERT_TRUE(keys.endsWith("xdotool key F1")) << keys.toStdString();
+    EXPECT_EQ(runInAnotherShell(keys), 0) << keys.toStdString();
+    EXPECT_TRUE(pollUntil(waitMs, [&] {
+        return screenshotShows(SkinView::Screen::SettingsOrEqualizer);
+    })) << "F1 did not open the settings";
+
+    const QString show = command("Messages:");
+    ASSERT_TRUE(show.endsWith("tovel-send Tovel show")) << show.toStdString();
+    EXPECT_EQ(runInAnotherShell(show), 0) << show.toStdString();
+    EXPECT_TRUE(pollUntil(waitMs, [&] { return screenshotShows(SkinView::Screen::PlayerScreen); }))
+        << "show did not bring the player screen back";
+
+    const QString volup = command("Messages:", 1);
+    ASSERT_TRUE(volup.endsWith("tovel-send /hardkey/bc volup")) << volup.toStdString();
+    EXPECT_EQ(runInAnotherShell(volup), 0) << volup.toStdString();
+    EXPECT_TRUE(pollUntil(waitMs, [] { return xmms_remote_get_main_volume(0) == 52; }));
+
+    // Stopped as scripts/run stops it on Ctrl-C.
+    ASSERT_EQ(kill(runner, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(runner, waitMs, &status)) << "run-headless did not stop";
+    runner = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << "wait status " << status;
+    QString report;
+    EXPECT_TRUE(session.waitForPlayers(waitMs, &report)) << report.toStdString();
+    const QStringList left = session.programsLeft();
+    EXPECT_TRUE(left.isEmpty()) << "still running: " << left.join(", ").toStdString();
+    // The display's folder, where its cookie was.
+    const QString cookie = keys.section("XAUTHORITY=", 1).section(' ', 0, 0);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(cookie).path())) << cookie.toStdString();
 }
 
 } // namespace

@@ -155,14 +155,13 @@ QList<pid_t> TovelSession::players() const
     return found;
 }
 
-QStringList TovelSession::programsLeft() const
+QStringList TovelSession::programsLeft(const QList<pid_t> &except) const
 {
     const QList<pid_t> busTree = descendants(m_bus.pid()) << m_bus.pid();
     QStringList names;
     for (pid_t pid : descendants(getpid())) {
-        const QString name = commandName(pid);
-        if (!busTree.contains(pid) && name != "Xvfb" && !name.isEmpty())
-            names << name;
+        if (!busTree.contains(pid) && !except.contains(pid))
+            names << commandName(pid);
     }
     return names;
 }

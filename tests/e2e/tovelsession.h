@@ -56,9 +56,9 @@ public:
     bool tovelRunning();
     // Players started by the session that still run.
     int playerCount() const { return int(players().size()); }
-    // The names of the programs below this process other than the display and
-    // the session's bus with the services it started.
-    QStringList programsLeft() const;
+    // The names of the programs below this process other than `except`, and the
+    // session's bus with the services it started.
+    QStringList programsLeft(const QList<pid_t> &except = {}) const;
 
     // Ends whatever still runs.
     void end();

@@ -24,6 +24,7 @@ public:
 
     // ":N", for DISPLAY.
     QString name() const { return m_name; }
+    pid_t pid() const { return m_pid; }
 
     // What the screen shows in `rect`, as the user would see it.
     QImage grab(const QRect &rect) const;
