@@ -1,4 +1,4 @@
-#include "windowfixture.h"
+#include "inputfixture.h"
 
 #include "qcopchannel.h"
 #include "testskin.h"
@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
-void WindowTest::SetUp()
+void InputTest::SetUp()
 {
     volume = 50;
     vl = vr = 50;
@@ -30,24 +30,24 @@ void WindowTest::SetUp()
     player.clearRequests();
 }
 
-void WindowTest::TearDown()
+void InputTest::TearDown()
 {
     window.reset();
 }
 
-void WindowTest::press(int key, bool autoRepeat)
+void InputTest::press(int key, bool autoRepeat)
 {
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
     QCoreApplication::sendEvent(window.get(), &event);
 }
 
-void WindowTest::release(int key, bool autoRepeat)
+void InputTest::release(int key, bool autoRepeat)
 {
     QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
     QCoreApplication::sendEvent(window.get(), &event);
 }
 
-bool WindowTest::deliver(const QByteArray &channel, const QByteArray &message)
+bool InputTest::deliver(const QByteArray &channel, const QByteArray &message)
 {
     QCopChannel *receiver = channel == "/hardkey/bc" ? window->hardkeyChannel : window->appChannel;
     // Connected after the window's own slot, so this runs once the slot is done.
@@ -65,7 +65,7 @@ bool WindowTest::deliver(const QByteArray &channel, const QByteArray &message)
     return handled;
 }
 
-std::vector<int> WindowTest::arguments(uint32_t command)
+std::vector<int> InputTest::arguments(uint32_t command)
 {
     std::vector<int> values;
     for (const FakePlayer::Request &request : player.requests(command))
@@ -73,7 +73,7 @@ std::vector<int> WindowTest::arguments(uint32_t command)
     return values;
 }
 
-std::vector<std::pair<int, int>> WindowTest::volumesSent()
+std::vector<std::pair<int, int>> InputTest::volumesSent()
 {
     std::vector<std::pair<int, int>> values;
     for (const FakePlayer::Request &request : player.requests(XMMS_CMD_SET_VOLUME))
@@ -82,14 +82,13 @@ std::vector<std::pair<int, int>> WindowTest::volumesSent()
     return values;
 }
 
-WindowTest::ShownVolume WindowTest::shownVolume()
+InputTest::ShownVolume InputTest::shownVolume()
 {
     window->paintPlayer();
     const QImage frame = window->backBuffer.toImage();
-    const SkinLayout &l = window->layout;
-    int bar = 0;
-    while (frame.pixelColor(l.VolumeBar_X + bar, l.VolumeBar_Y) == testSkinColor("volumebar.png"))
-        ++bar;
-    return {bar,
-            frame.pixelColor(l.VolumeMute_X + 5, l.VolumeMute_Y + 5) == testSkinColor("mute.png")};
+    const QRect &bar = spacedBox::volumeBar;
+    int length = 0;
+    while (frame.pixelColor(bar.x() + length, bar.y()) == testSkinColor("volumebar.png"))
+        ++length;
+    return {length, frame.pixelColor(spacedBox::volumeIcon.center()) == testSkinColor("mute.png")};
 }

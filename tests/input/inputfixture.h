@@ -1,7 +1,7 @@
 // A window on the fake player, with its refresh timer stopped so that only the
 // handler under test talks to the player, and the shared player state reset.
-#ifndef TOVEL_TESTS_INPUT_WINDOWFIXTURE_H
-#define TOVEL_TESTS_INPUT_WINDOWFIXTURE_H
+#ifndef TOVEL_TESTS_INPUT_INPUTFIXTURE_H
+#define TOVEL_TESTS_INPUT_INPUTFIXTURE_H
 
 #include "fakeplayer.h"
 #include "tovelplayer.h"
@@ -14,7 +14,7 @@ using Ints = std::vector<int>;
 using Codes = std::vector<uint32_t>;
 using Volumes = std::vector<std::pair<int, int>>;
 
-class WindowTest : public testing::Test
+class InputTest : public testing::Test
 {
 protected:
     void SetUp() override;

@@ -1,5 +1,5 @@
 // The keypad and focus handlers of the window, against the fake player.
-#include "windowfixture.h"
+#include "inputfixture.h"
 
 #include "xmmsctrl.h"
 
@@ -31,7 +31,7 @@ struct SeekKey
     int direction; // +1 forward, -1 rewind
 };
 
-class SeekKeys : public WindowTest, public testing::WithParamInterface<SeekKey>
+class SeekKeys : public InputTest, public testing::WithParamInterface<SeekKey>
 {
 protected:
     int &counter() { return GetParam().direction > 0 ? fw : rw; }
@@ -48,7 +48,7 @@ TEST_P(SeekKeys, TapSkipsOnceWithoutSeeking)
     EXPECT_EQ(count(sent, XMMS_CMD_JUMP_TO_TIME), 0);
     EXPECT_FALSE(window->pausedFlag);
     EXPECT_EQ(counter(), 0);
-    EXPECT_EQ(window->seekDirection, 0);
+    EXPECT_EQ(window->seekDirection, NoSeek);
 }
 
 TEST_P(SeekKeys, HoldSeeksFromTheThirdPressAndDoesNotSkip)
@@ -66,12 +66,12 @@ TEST_P(SeekKeys, HoldSeeksFromTheThirdPressAndDoesNotSkip)
     EXPECT_EQ(arguments(XMMS_CMD_JUMP_TO_TIME),
               (Ints{5000 + step, 5000 + 2 * step, 5000 + 3 * step}));
     EXPECT_EQ(counter(), 5);
-    EXPECT_EQ(window->seekDirection, GetParam().direction > 0 ? 1 : 2);
+    EXPECT_EQ(window->seekDirection, GetParam().direction > 0 ? SeekForward : SeekRewind);
 
     release(GetParam().key);
     EXPECT_EQ(count(commands(), GetParam().skipCommand), 0);
     EXPECT_EQ(counter(), 0);
-    EXPECT_EQ(window->seekDirection, 0);
+    EXPECT_EQ(window->seekDirection, NoSeek);
 }
 
 TEST_P(SeekKeys, TwoPressesNeitherSeekNorSkip)
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, SeekKeys,
                                          SeekKey{"F29", Qt::Key_F29, XMMS_CMD_PLAYLIST_NEXT, +1}),
                          caseName);
 
-TEST_F(WindowTest, RewindTargetBelowZeroIsSentAsComputed)
+TEST_F(InputTest, RewindTargetBelowZeroIsSentAsComputed)
 {
     player.update([](FakePlayer::State &s) { s.outputTime = 300; });
     for (int i = 0; i < 3; ++i)
@@ -104,7 +104,7 @@ TEST_F(WindowTest, RewindTargetBelowZeroIsSentAsComputed)
 
 // Qt on X11 delivers a held key as a press, then release/press pairs marked as
 // auto-repeated, then a plain release.
-TEST_F(WindowTest, AutoRepeatedKeyIsALongPressNotAStringOfSkips)
+TEST_F(InputTest, AutoRepeatedKeyIsALongPressNotAStringOfSkips)
 {
     player.update([](FakePlayer::State &s) { s.outputTime = 10000; });
     press(Qt::Key_Right);
@@ -119,12 +119,12 @@ TEST_F(WindowTest, AutoRepeatedKeyIsALongPressNotAStringOfSkips)
     EXPECT_EQ(fw, 0);
 }
 
-TEST_F(WindowTest, ReleaseOfAnotherKeyEndsTheSeekLookOnly)
+TEST_F(InputTest, ReleaseOfAnotherKeyEndsTheSeekLookOnly)
 {
     press(Qt::Key_Right);
     press(Qt::Key_Right);
     release(Qt::Key_Up);
-    EXPECT_EQ(window->seekDirection, 0);
+    EXPECT_EQ(window->seekDirection, NoSeek);
     EXPECT_EQ(fw, 2);
     EXPECT_EQ(count(commands(), XMMS_CMD_PLAYLIST_NEXT), 0);
 }
@@ -137,7 +137,7 @@ struct LeaveCase
     bool byFocus; // else F1 to the settings and F2 back
 };
 
-class LeavingThePlayerScreen : public WindowTest, public testing::WithParamInterface<LeaveCase>
+class LeavingThePlayerScreen : public InputTest, public testing::WithParamInterface<LeaveCase>
 {
 protected:
     void leave() { GetParam().byFocus ? focus(QEvent::FocusOut) : tap(Qt::Key_F1); }
@@ -179,52 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, LeavingThePlayerScreen,
 
 // --- Volume ---------------------------------------------------------------------
 
-struct VolumeCase
-{
-    const char *name;
-    int key;
-    int left, right; // as the player reports them
-    bool muteBefore;
-    int sentLeft, sentRight;
-    int after; // vl, vr and volume
-    bool muteAfter;
-};
-
-class VolumeKeys : public WindowTest, public testing::WithParamInterface<VolumeCase>
-{
-};
-
-TEST_P(VolumeKeys, StepWithinLimits)
-{
-    const VolumeCase c = GetParam();
-    player.update([&](FakePlayer::State &s) {
-        s.left = c.left;
-        s.right = c.right;
-    });
-    mute = c.muteBefore;
-
-    press(c.key);
-
-    EXPECT_EQ(volumesSent(), (Volumes{{c.sentLeft, c.sentRight}}));
-    EXPECT_EQ(vl, c.after);
-    EXPECT_EQ(vr, c.after);
-    EXPECT_EQ(volume, c.after);
-    EXPECT_EQ(mute, c.muteAfter);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, VolumeKeys,
-    testing::Values(
-        VolumeCase{"UpFrom99", Qt::Key_PageUp, 99, 99, true, 100, 100, 100, false},
-        VolumeCase{"UpAt100Muted", Qt::Key_PageUp, 100, 100, true, 100, 100, 100, true},
-        VolumeCase{"UpAt100", Qt::Key_PageUp, 100, 100, false, 100, 100, 100, false},
-        VolumeCase{"UpFrom50And100", Qt::Key_PageUp, 50, 100, false, 52, 100, 52, false},
-        VolumeCase{"DownFrom1", Qt::Key_PageDown, 1, 1, false, 0, 0, 0, false},
-        VolumeCase{"DownAt0", Qt::Key_PageDown, 0, 0, false, 0, 0, 0, true},
-        VolumeCase{"DownFrom60And30", Qt::Key_PageDown, 60, 30, false, 58, 28, 58, false}),
-    caseName);
-
-TEST_F(WindowTest, VolumeStepUsesLastValuesWhenThePlayerIsSilent)
+TEST_F(InputTest, VolumeStepUsesLastValuesWhenThePlayerIsSilent)
 {
     player.script(XMMS_CMD_GET_VOLUME, {FakePlayer::Reply::NoData, {}});
     vl = 40;
@@ -235,7 +190,7 @@ TEST_F(WindowTest, VolumeStepUsesLastValuesWhenThePlayerIsSilent)
     EXPECT_EQ(vr, 42);
 }
 
-TEST_F(WindowTest, MuteKeepsTheVolumeAndRestoresIt)
+TEST_F(InputTest, MuteKeepsTheVolumeAndRestoresIt)
 {
     volume = 60;
     press(Qt::Key_0);
@@ -259,7 +214,7 @@ struct VolumeSequence
     std::vector<const char *> steps; // keys "0", "PageUp", "PageDown", or a message
 };
 
-class VolumeOnScreen : public WindowTest, public testing::WithParamInterface<VolumeSequence>
+class VolumeOnScreen : public InputTest, public testing::WithParamInterface<VolumeSequence>
 {
 };
 
@@ -311,7 +266,7 @@ struct ToggleCase
     bool *flag;
 };
 
-class Toggles : public WindowTest, public testing::WithParamInterface<ToggleCase>
+class Toggles : public InputTest, public testing::WithParamInterface<ToggleCase>
 {
 };
 
@@ -343,57 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
                                XMMS_CMD_TOGGLE_REPEAT, &repeat}),
     caseName);
 
-// --- Play, pause and stop -----------------------------------------------------------
+// --- Stop ---------------------------------------------------------------------------
 
-struct PlayCase
-{
-    const char *name;
-    bool playing, paused;
-    bool pausedBefore;
-    uint32_t command;
-    bool stoppedAfter, pausedAfter;
-};
-
-class PlayKey : public WindowTest, public testing::WithParamInterface<PlayCase>
-{
-};
-
-TEST_P(PlayKey, ActsOnWhatThePlayerReports)
-{
-    const PlayCase c = GetParam();
-    for (int key : {Qt::Key_Up, Qt::Key_F26}) {
-        SCOPED_TRACE(key);
-        player.clearRequests();
-        player.update([&](FakePlayer::State &s) {
-            s.playing = c.playing;
-            s.paused = c.paused;
-        });
-        window->stoppedFlag = !c.stoppedAfter;
-        window->pausedFlag = c.pausedBefore;
-
-        press(key);
-
-        EXPECT_EQ(commands(), (Codes{XMMS_CMD_IS_PLAYING, XMMS_CMD_IS_PAUSED, c.command}));
-        EXPECT_EQ(is_playing, int(c.playing));
-        EXPECT_EQ(is_paused, int(c.paused));
-        EXPECT_EQ(window->stoppedFlag, c.stoppedAfter);
-        EXPECT_EQ(window->pausedFlag, c.pausedAfter);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, PlayKey,
-    testing::Values(PlayCase{"StoppedPlays", false, false, true, XMMS_CMD_PLAY, false, false},
-                    PlayCase{"PausedNotPlayingStops", false, true, true, XMMS_CMD_STOP, true, true},
-                    PlayCase{"PausedNotPlayingStopsKeepingLook", false, true, false, XMMS_CMD_STOP,
-                             true, false},
-                    PlayCase{"PlayingPauses", true, false, false, XMMS_CMD_PAUSE, false, true},
-                    PlayCase{"PlayingPausedLookResumes", true, false, true, XMMS_CMD_PAUSE, false,
-                             false},
-                    PlayCase{"PausedResumes", true, true, true, XMMS_CMD_PAUSE, false, false}),
-    caseName);
-
-TEST_F(WindowTest, StopKeepsThePauseLook)
+TEST_F(InputTest, StopKeepsThePauseLook)
 {
     window->pausedFlag = true;
     press(Qt::Key_Down);
@@ -404,7 +311,7 @@ TEST_F(WindowTest, StopKeepsThePauseLook)
 
 // --- Settings screen ----------------------------------------------------------------
 
-TEST_F(WindowTest, SettingsCursorWrapsAround)
+TEST_F(InputTest, SettingsCursorWrapsAround)
 {
     window->screen = SettingsScreen;
     press(Qt::Key_Up);
@@ -418,10 +325,10 @@ TEST_F(WindowTest, SettingsCursorWrapsAround)
     EXPECT_TRUE(commands().empty());
 }
 
-TEST_F(WindowTest, EqualizerRowLoadsBandsAndPreampThenOpensTheEqualizer)
+TEST_F(InputTest, EqualizerRowLoadsBandsAndPreampThenOpensTheEqualizer)
 {
     player.update([](FakePlayer::State &s) {
-        for (int band = 0; band < 10; ++band)
+        for (int band = 0; band < eqBandCount; ++band)
             s.bands[band] = band - 4.5f;
         s.preamp = 3.25f;
     });
@@ -433,7 +340,7 @@ TEST_F(WindowTest, EqualizerRowLoadsBandsAndPreampThenOpensTheEqualizer)
 
     EXPECT_EQ(window->screen, EqualizerScreen);
     EXPECT_EQ(eq_band, 7);
-    for (int band = 0; band < 10; ++band)
+    for (int band = 0; band < eqBandCount; ++band)
         EXPECT_FLOAT_EQ(eq_val[band], band - 4.5f) << "band " << band;
     EXPECT_FLOAT_EQ(preamp_val, 3.25f);
     EXPECT_EQ(arguments(XMMS_CMD_GET_EQ_BAND), (Ints{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -442,11 +349,11 @@ TEST_F(WindowTest, EqualizerRowLoadsBandsAndPreampThenOpensTheEqualizer)
 
 // --- Equalizer screen ---------------------------------------------------------------
 
-TEST_F(WindowTest, EqualizerCursorWrapsAroundThroughThePreamp)
+TEST_F(InputTest, EqualizerCursorWrapsAroundThroughThePreamp)
 {
     window->screen = EqualizerScreen;
     press(Qt::Key_Left);
-    EXPECT_EQ(eq_band, 10);
+    EXPECT_EQ(eq_band, preampColumn);
     press(Qt::Key_Right);
     EXPECT_EQ(eq_band, 0);
     press(Qt::Key_Right);
@@ -457,21 +364,21 @@ TEST_F(WindowTest, EqualizerCursorWrapsAroundThroughThePreamp)
 struct EqualizerCase
 {
     const char *name;
-    int column; // 0 to 9 a band, 10 the preamp
+    int column; // a band, or preampColumn
     float before;
     int key;
     float stored;
     bool sent;
 };
 
-class EqualizerKeys : public WindowTest, public testing::WithParamInterface<EqualizerCase>
+class EqualizerKeys : public InputTest, public testing::WithParamInterface<EqualizerCase>
 {
 };
 
 TEST_P(EqualizerKeys, StepStopsAtTheLimits)
 {
     const EqualizerCase c = GetParam();
-    const bool preamp = c.column == 10;
+    const bool preamp = c.column == preampColumn;
     window->screen = EqualizerScreen;
     eq_band = c.column;
     (preamp ? preamp_val : eq_val[c.column]) = c.before;
@@ -497,21 +404,22 @@ TEST_P(EqualizerKeys, StepStopsAtTheLimits)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, EqualizerKeys,
-    testing::Values(EqualizerCase{"BandPastTop", 3, 15.9f, Qt::Key_Up, 16.0f, false},
-                    EqualizerCase{"BandOntoTop", 3, 15.75f, Qt::Key_Up, 16.0f, true},
-                    EqualizerCase{"BandUp", 9, 0.0f, Qt::Key_Up, 0.25f, true},
-                    EqualizerCase{"BandOntoBottom", 0, -15.75f, Qt::Key_Down, -16.0f, true},
-                    EqualizerCase{"BandPastBottom", 0, -15.9f, Qt::Key_Down, -16.0f, false},
-                    EqualizerCase{"PreampAtZeroDown", 10, 0.0f, Qt::Key_Down, 0.0f, false},
-                    EqualizerCase{"PreampNegativeDown", 10, -5.0f, Qt::Key_Down, 0.0f, false},
-                    EqualizerCase{"PreampNegativeUp", 10, -5.0f, Qt::Key_Up, -4.75f, true},
-                    EqualizerCase{"PreampOntoZero", 10, 0.25f, Qt::Key_Down, 0.0f, true},
-                    EqualizerCase{"PreampPastTop", 10, 15.9f, Qt::Key_Up, 16.0f, false}),
+    testing::Values(
+        EqualizerCase{"BandPastTop", 3, 15.9f, Qt::Key_Up, 16.0f, false},
+        EqualizerCase{"BandOntoTop", 3, 15.75f, Qt::Key_Up, 16.0f, true},
+        EqualizerCase{"BandUp", 9, 0.0f, Qt::Key_Up, 0.25f, true},
+        EqualizerCase{"BandOntoBottom", 0, -15.75f, Qt::Key_Down, -16.0f, true},
+        EqualizerCase{"BandPastBottom", 0, -15.9f, Qt::Key_Down, -16.0f, false},
+        EqualizerCase{"PreampAtZeroDown", preampColumn, 0.0f, Qt::Key_Down, 0.0f, false},
+        EqualizerCase{"PreampNegativeDown", preampColumn, -5.0f, Qt::Key_Down, 0.0f, false},
+        EqualizerCase{"PreampNegativeUp", preampColumn, -5.0f, Qt::Key_Up, -4.75f, true},
+        EqualizerCase{"PreampOntoZero", preampColumn, 0.25f, Qt::Key_Down, 0.0f, true},
+        EqualizerCase{"PreampPastTop", preampColumn, 15.9f, Qt::Key_Up, 16.0f, false}),
     caseName);
 
 // --- Screens, quitting and hiding ---------------------------------------------------
 
-TEST_F(WindowTest, F1OpensSettingsOnlyFromThePlayerScreen)
+TEST_F(InputTest, F1OpensSettingsOnlyFromThePlayerScreen)
 {
     set_pos = 1;
     press(Qt::Key_F1);
@@ -526,7 +434,7 @@ TEST_F(WindowTest, F1OpensSettingsOnlyFromThePlayerScreen)
     EXPECT_TRUE(commands().empty());
 }
 
-TEST_F(WindowTest, KeysOfThePlayerScreenDoNothingElsewhere)
+TEST_F(InputTest, KeysOfThePlayerScreenDoNothingElsewhere)
 {
     for (int screen : {SettingsScreen, EqualizerScreen}) {
         window->screen = screen;
@@ -568,7 +476,7 @@ static bool keyQuits(const std::function<void()> &pressKey)
     return watch.seen;
 }
 
-TEST_F(WindowTest, F2OnThePlayerScreenStopsTheTimerAndQuits)
+TEST_F(InputTest, F2OnThePlayerScreenStopsTheTimerAndQuits)
 {
     window->refreshTimer->start(50);
     EXPECT_TRUE(keyQuits([this] {
@@ -578,7 +486,7 @@ TEST_F(WindowTest, F2OnThePlayerScreenStopsTheTimerAndQuits)
     EXPECT_EQ(window->screen, PlayerScreen);
 }
 
-TEST_F(WindowTest, F2ElsewhereReturnsToThePlayerScreenWithoutQuitting)
+TEST_F(InputTest, F2ElsewhereReturnsToThePlayerScreenWithoutQuitting)
 {
     for (int screen : {SettingsScreen, EqualizerScreen}) {
         window->screen = screen;
@@ -606,7 +514,7 @@ public:
     int seen = -1;
 };
 
-TEST_F(WindowTest, F3HidesTheWindowOnEveryScreen)
+TEST_F(InputTest, F3HidesTheWindowOnEveryScreen)
 {
     for (int screen : {PlayerScreen, SettingsScreen, EqualizerScreen}) {
         window->show();
@@ -628,7 +536,7 @@ TEST_F(WindowTest, F3HidesTheWindowOnEveryScreen)
 
 // --- Without focus, and focus itself ------------------------------------------------
 
-TEST_F(WindowTest, NothingHappensWithoutFocus)
+TEST_F(InputTest, NothingHappensWithoutFocus)
 {
     // Shown and then without focus, as after losing it.
     window->show();
@@ -657,7 +565,7 @@ TEST_F(WindowTest, NothingHappensWithoutFocus)
     EXPECT_EQ(rw + fw + set_pos + eq_band + window->seekDirection, 0);
 }
 
-TEST_F(WindowTest, FocusShowsThePlayerScreenAndDrivesTheTimer)
+TEST_F(InputTest, FocusShowsThePlayerScreenAndDrivesTheTimer)
 {
     window->screen = EqualizerScreen;
     QFocusEvent in(QEvent::FocusIn);

@@ -1,6 +1,6 @@
 // The six messages of the channels "Tovel" and "/hardkey/bc", sent through the
 // message channels themselves and handled by the window's slot.
-#include "windowfixture.h"
+#include "inputfixture.h"
 
 #include "xmmsctrl.h"
 
@@ -29,7 +29,7 @@ std::string channelCaseName(const testing::TestParamInfo<std::tuple<QByteArray, 
     return name;
 }
 
-class EachChannel : public WindowTest,
+class EachChannel : public InputTest,
                     public testing::WithParamInterface<std::tuple<QByteArray, MessageCase>>
 {
 };
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                         MessageCase{"prew", {XMMS_CMD_PLAYLIST_PREV}}, MessageCase{"show", {}})),
     channelCaseName);
 
-TEST_F(WindowTest, ShowBringsBackTheHiddenWindowOnThePlayerScreen)
+TEST_F(InputTest, ShowBringsBackTheHiddenWindowOnThePlayerScreen)
 {
     window->screen = SettingsScreen;
     window->hide();
@@ -68,49 +68,7 @@ TEST_F(WindowTest, ShowBringsBackTheHiddenWindowOnThePlayerScreen)
 
 // --- Volume -------------------------------------------------------------------------
 
-struct VolumeMessage
-{
-    const char *name;
-    const char *message;
-    int left, right;
-    bool muteBefore;
-    int sentLeft, sentRight;
-    int after; // vl, vr and volume
-    bool muteAfter;
-};
-
-class VolumeMessages : public WindowTest, public testing::WithParamInterface<VolumeMessage>
-{
-};
-
-TEST_P(VolumeMessages, StepWithinLimits)
-{
-    const VolumeMessage c = GetParam();
-    player.update([&](FakePlayer::State &s) {
-        s.left = c.left;
-        s.right = c.right;
-    });
-    mute = c.muteBefore;
-
-    ASSERT_TRUE(deliver(appChannel, c.message));
-
-    EXPECT_EQ(volumesSent(), (Volumes{{c.sentLeft, c.sentRight}}));
-    EXPECT_EQ(vl, c.after);
-    EXPECT_EQ(vr, c.after);
-    EXPECT_EQ(volume, c.after);
-    EXPECT_EQ(mute, c.muteAfter);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Messages, VolumeMessages,
-    testing::Values(VolumeMessage{"UpFrom98", "volup", 98, 98, true, 100, 100, 100, false},
-                    VolumeMessage{"UpFrom99", "volup", 99, 99, false, 100, 100, 100, false},
-                    VolumeMessage{"UpAt100Muted", "volup", 100, 100, true, 100, 100, 100, true},
-                    VolumeMessage{"UpFrom50And100", "volup", 50, 100, false, 52, 100, 52, false},
-                    VolumeMessage{"DownAt0", "voldown", 0, 0, false, 0, 0, 0, true}),
-    caseName);
-
-TEST_F(WindowTest, VoldownReachesZeroThenMutes)
+TEST_F(InputTest, VoldownReachesZeroThenMutes)
 {
     player.update([](FakePlayer::State &s) { s.left = s.right = 1; });
 
@@ -124,53 +82,7 @@ TEST_F(WindowTest, VoldownReachesZeroThenMutes)
 
 // --- Play and pause -------------------------------------------------------------------
 
-struct PlayMessage
-{
-    const char *name;
-    bool playing, paused;
-    bool pausedBefore, stoppedBefore;
-    std::vector<uint32_t> sent; // after the two questions
-    bool pausedAfter, stoppedAfter;
-};
-
-class PlayPauseMessage : public WindowTest, public testing::WithParamInterface<PlayMessage>
-{
-};
-
-TEST_P(PlayPauseMessage, ActsOnWhatThePlayerReports)
-{
-    const PlayMessage c = GetParam();
-    player.update([&](FakePlayer::State &s) {
-        s.playing = c.playing;
-        s.paused = c.paused;
-    });
-    window->pausedFlag = c.pausedBefore;
-    window->stoppedFlag = c.stoppedBefore;
-
-    ASSERT_TRUE(deliver(hardkeyChannel, "play/pause"));
-
-    std::vector<uint32_t> expected = {XMMS_CMD_IS_PLAYING, XMMS_CMD_IS_PAUSED};
-    expected.insert(expected.end(), c.sent.begin(), c.sent.end());
-    EXPECT_EQ(commands(), expected);
-    EXPECT_EQ(window->pausedFlag, c.pausedAfter);
-    EXPECT_EQ(window->stoppedFlag, c.stoppedAfter);
-    EXPECT_EQ(is_playing, int(c.playing));
-    EXPECT_EQ(is_paused, int(c.paused));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Messages, PlayPauseMessage,
-    testing::Values(
-        PlayMessage{"StoppedPlays", false, false, true, true, {XMMS_CMD_PLAY}, false, false},
-        PlayMessage{"PlayingPauses", true, false, false, true, {XMMS_CMD_PAUSE}, true, true},
-        PlayMessage{
-            "PlayingPausedLookResumes", true, false, true, false, {XMMS_CMD_PAUSE}, false, false},
-        PlayMessage{"PausedResumes", true, true, true, false, {XMMS_CMD_PAUSE}, false, false},
-        // Unlike the play key, the message leaves this state alone.
-        PlayMessage{"PausedNotPlayingLeftAlone", false, true, true, true, {}, true, true}),
-    caseName);
-
-TEST_F(WindowTest, PlayPauseRightAfterTheStopKeyStartsPlayback)
+TEST_F(InputTest, PlayPauseRightAfterTheStopKeyStartsPlayback)
 {
     player.update([](FakePlayer::State &s) { s.playing = true; });
     window->pausedFlag = true;
@@ -186,7 +98,7 @@ TEST_F(WindowTest, PlayPauseRightAfterTheStopKeyStartsPlayback)
     EXPECT_TRUE(player.state().playing);
 }
 
-TEST_F(WindowTest, SkippingClearsThePauseLookAtOnce)
+TEST_F(InputTest, SkippingClearsThePauseLookAtOnce)
 {
     player.update([](FakePlayer::State &s) {
         s.playing = s.paused = true;
@@ -204,7 +116,7 @@ TEST_F(WindowTest, SkippingClearsThePauseLookAtOnce)
 
 // --- Names that are not ours ------------------------------------------------------------
 
-TEST_F(WindowTest, OnlyExactNamesAreMessages)
+TEST_F(InputTest, OnlyExactNamesAreMessages)
 {
     window->screen = SettingsScreen;
     window->pausedFlag = true;

@@ -95,10 +95,10 @@ TEST_P(WindowVolume, ShowsBarTextAndIcon)
     const SkinLayout &l = window->layout;
     const QImage f = frame();
     EXPECT_EQ(runRight(f, l.VolumeBar_X, l.VolumeBar_Y, picture("volumebar.png")), c.bar);
-    EXPECT_EQ(pixel(f, l.VolumeMute_X + 5, l.VolumeMute_Y + 5), picture(c.icon));
+    EXPECT_EQ(pixel(f, spacedBox::volumeIcon.center()), picture(c.icon));
     const QImage expected = textReference(window->volumeFont, window->volumeColor, l.VolumeText_X,
                                           l.VolumeText_Y, l.VolumeFontSize, c.text, bg);
-    EXPECT_TRUE(sameInBox(f, expected, QRect(l.VolumeText_X - 2, 19, 100, 19), bg));
+    EXPECT_TRUE(sameInBox(f, expected, spacedBox::volumeText, bg));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowVolume,
@@ -140,18 +140,18 @@ TEST_P(WindowSeekButtons, FollowTheHeldKey)
     rw = c.rw;
     window->paintPlayer();
 
-    const SkinLayout &l = window->layout;
     const QImage f = frame();
-    EXPECT_EQ(pixel(f, l.NextButton_X + 5, l.NextButton_Y + 5), picture(c.atNext));
-    EXPECT_EQ(pixel(f, l.PrewButton_X + 5, l.PrewButton_Y + 5), picture(c.atPrew));
+    EXPECT_EQ(pixel(f, spacedBox::nextButton.center()), picture(c.atNext));
+    EXPECT_EQ(pixel(f, spacedBox::prewButton.center()), picture(c.atPrew));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowSeekButtons,
-                         ::testing::Values(SeekCase{0, 9, 9, "next.png", "prew.png"},
-                                           SeekCase{1, 2, 0, "bg_play.png", "prew.png"},
-                                           SeekCase{1, 3, 0, "forward.png", "prew.png"},
-                                           SeekCase{2, 0, 2, "next.png", "bg_play.png"},
-                                           SeekCase{2, 0, 3, "next.png", "rewind.png"},
+                         ::testing::Values(SeekCase{NoSeek, 9, 9, "next.png", "prew.png"},
+                                           SeekCase{SeekForward, 2, 0, "bg_play.png", "prew.png"},
+                                           SeekCase{SeekForward, 3, 0, "forward.png", "prew.png"},
+                                           SeekCase{SeekRewind, 0, 2, "next.png", "bg_play.png"},
+                                           SeekCase{SeekRewind, 0, 3, "next.png", "rewind.png"},
+                                           // no SeekLook value: neither button
                                            SeekCase{3, 9, 9, "bg_play.png", "bg_play.png"}),
                          [](const auto &info) {
                              return "direction" + std::to_string(info.param.direction) + "_fw" +
@@ -163,7 +163,6 @@ TEST_F(WindowTest, PlaybackPictureStopWinsOverPause)
 {
     build();
     firstTick(*window);
-    const SkinLayout &l = window->layout;
     struct
     {
         bool stopped, paused;
@@ -176,8 +175,7 @@ TEST_F(WindowTest, PlaybackPictureStopWinsOverPause)
         window->stoppedFlag = c.stopped;
         window->pausedFlag = c.paused;
         window->paintPlayer();
-        EXPECT_EQ(pixel(frame(), l.PlayPauseButton_X + 5, l.PlayPauseButton_Y + 5),
-                  picture(c.shown))
+        EXPECT_EQ(pixel(frame(), spacedBox::playPause.center()), picture(c.shown))
             << c.stopped << c.paused;
     }
 }
@@ -187,15 +185,14 @@ TEST_F(WindowTest, ShuffleAndRepeatMarks)
     player->update([](FakePlayer::State &s) { s.shuffle = true; });
     build();
     firstTick(*window);
-    const SkinLayout &l = window->layout;
-    EXPECT_EQ(pixel(frame(), l.Shuffle_X + 5, l.Shuffle_Y + 5), picture("shuffle.png"));
-    EXPECT_EQ(pixel(frame(), l.Repeat_X + 5, l.Repeat_Y + 5), bg);
+    EXPECT_EQ(pixel(frame(), spacedBox::shuffle.center()), picture("shuffle.png"));
+    EXPECT_EQ(pixel(frame(), spacedBox::repeat.center()), bg);
 
     shuffle = false;
     repeat = true;
     window->paintPlayer();
-    EXPECT_EQ(pixel(frame(), l.Shuffle_X + 5, l.Shuffle_Y + 5), bg);
-    EXPECT_EQ(pixel(frame(), l.Repeat_X + 5, l.Repeat_Y + 5), picture("repeat.png"));
+    EXPECT_EQ(pixel(frame(), spacedBox::shuffle.center()), bg);
+    EXPECT_EQ(pixel(frame(), spacedBox::repeat.center()), picture("repeat.png"));
 }
 
 TEST_F(WindowTest, PlaylistPositionOfTotal)
@@ -210,7 +207,7 @@ TEST_F(WindowTest, PlaylistPositionOfTotal)
     const QImage expected =
         textReference(window->detailsFont, window->detailsColor, l.PlaylistDetail_X,
                       l.PlaylistDetail_Y, l.DetailsFontSize, "1/12", bg);
-    EXPECT_TRUE(sameInBox(frame(), expected, QRect(0, 63, 120, 33), bg));
+    EXPECT_TRUE(sameInBox(frame(), expected, spacedBox::playlistDetail, bg));
 }
 
 TEST_F(WindowTest, TrackAndElapsedTimes)
@@ -231,7 +228,7 @@ TEST_F(WindowTest, TrackAndElapsedTimes)
         p.setPen(window->currentTimeColor);
         p.drawText(l.CurrentTime_X, l.CurrentTime_Y + l.CurrentTimeFontSize, "99:59");
     });
-    EXPECT_TRUE(sameInBox(frame(), expected, QRect(0, 46, 240, 17), bg));
+    EXPECT_TRUE(sameInBox(frame(), expected, spacedBox::times, bg));
     EXPECT_EQ(curTime, "99:59");
 }
 
@@ -259,7 +256,7 @@ TEST_P(WindowStreamDetails, ShowRatesAndChannels)
     const QImage expected =
         textReference(window->detailsFont, window->detailsColor, l.TrackDetail_X, l.TrackDetail_Y,
                       l.DetailsFontSize, c.text, bg);
-    EXPECT_TRUE(sameInBox(frame(), expected, QRect(0, 97, 240, 16), bg));
+    EXPECT_TRUE(sameInBox(frame(), expected, spacedBox::trackDetail, bg));
     // Reported once on the entry change; the frames do not ask again.
     EXPECT_EQ(player->requests(XMMS_CMD_GET_INFO).size(), 1u);
 }
@@ -278,7 +275,7 @@ TEST_F(WindowTest, StreamDetailsAreAskedForWhileNotReported)
     build();
     firstTick(*window); // the entry change and the frame both ask
     EXPECT_EQ(player->requests(XMMS_CMD_GET_INFO).size(), 2u);
-    const QRect box(0, 97, 240, 16);
+    const QRect box = spacedBox::trackDetail;
     EXPECT_EQ(countIn(frame(), box, bg), box.width() * box.height());
 
     player->update(

@@ -71,8 +71,7 @@ TEST_F(WindowSettings, LabelsOnTheirRows)
             p.drawText(l.Settings_X, l.Settings_Y + row * l.Settings_Interval + l.DetailsFontSize,
                        QString::fromUtf8(labels[row]));
     });
-    // Left of the cursor and mark column.
-    EXPECT_TRUE(sameInBox(frame(), expected, QRect(0, 0, l.SettingsCursor_X, 200), bg));
+    EXPECT_TRUE(sameInBox(frame(), expected, spacedBox::settingsLabels, bg));
 }
 
 TEST_F(WindowSettings, IntervalZeroPutsEverythingOnOneRow)
@@ -85,9 +84,10 @@ TEST_F(WindowSettings, IntervalZeroPutsEverythingOnOneRow)
     // Row 1's mark is drawn last and covers row 0's.
     EXPECT_EQ(markOfRow(0), picture("off.png"));
     EXPECT_EQ(cursorOfRow(0), picture("setcursor.png"));
+    // Nothing below that row's pictures, and a little room.
     const SkinLayout &l = window->layout;
-    EXPECT_EQ(countIn(frame(), QRect(0, l.SettingsCursor_Y + 12, 240, 200), bg),
-              240 * (200 - l.SettingsCursor_Y - 12));
+    const QRect belowTheRow(0, l.SettingsCursor_Y + 12, 240, 200 - l.SettingsCursor_Y - 12);
+    EXPECT_EQ(countIn(frame(), belowTheRow, bg), belowTheRow.width() * belowTheRow.height());
 }
 
 TEST_F(WindowSettings, UsesTheEqualizerBackground)

@@ -29,28 +29,37 @@ TestSkin TestSkin::spaced()
     TestSkin skin;
     skin.sizes = {{"bg_play.png", {240, 200}},
                   {"bg_eq.png", {240, 200}},
-                  {"volumebar.png", {100, 6}},
-                  {"progressbar.png", {100, 6}},
+                  {"volumebar.png", spacedBox::volumeBar.size()},
+                  {"progressbar.png", spacedBox::progressBar.size()},
                   {"equal.png", {8, 100}}};
     SkinLayout &l = skin.layout;
-    l.PlayPauseButton_X = 10, l.PlayPauseButton_Y = 10;
-    l.PrewButton_X = 30, l.PrewButton_Y = 10;
-    l.NextButton_X = 50, l.NextButton_Y = 10;
-    l.Shuffle_X = 70, l.Shuffle_Y = 10;
-    l.Repeat_X = 90, l.Repeat_Y = 10;
-    l.VolumeMute_X = 110, l.VolumeMute_Y = 10;
-    l.VolumeBar_X = 130, l.VolumeBar_Y = 12;
+    // Pictures and bars at the top-left corners of their boxes.
+    const auto place = [](int &x, int &y, const QRect &box) {
+        x = box.x();
+        y = box.y();
+    };
+    place(l.PlayPauseButton_X, l.PlayPauseButton_Y, spacedBox::playPause);
+    place(l.PrewButton_X, l.PrewButton_Y, spacedBox::prewButton);
+    place(l.NextButton_X, l.NextButton_Y, spacedBox::nextButton);
+    place(l.Shuffle_X, l.Shuffle_Y, spacedBox::shuffle);
+    place(l.Repeat_X, l.Repeat_Y, spacedBox::repeat);
+    place(l.VolumeMute_X, l.VolumeMute_Y, spacedBox::volumeIcon);
+    place(l.VolumeBar_X, l.VolumeBar_Y, spacedBox::volumeBar);
+    place(l.ProgressBar_X, l.ProgressBar_Y, spacedBox::progressBar);
+    // Texts with their lines inside their boxes.
     l.VolumeText_X = 130, l.VolumeText_Y = 24;
-    l.ProgressBar_X = 10, l.ProgressBar_Y = 40;
     l.CurrentTime_X = 10, l.CurrentTime_Y = 50;
     l.TrackTime_X = 170, l.TrackTime_Y = 50;
     l.PlaylistDetail_X = 10, l.PlaylistDetail_Y = 75;
     l.TrackDetail_X = 10, l.TrackDetail_Y = 100;
-    l.NameText_X = 20, l.NameText_Y = 130, l.NameText_W = 200, l.NameText_H = 24;
+    place(l.NameText_X, l.NameText_Y, spacedBox::title);
+    l.NameText_W = spacedBox::title.width(), l.NameText_H = spacedBox::title.height();
     l.Equal_X = 10, l.Equal_Y = 150, l.Equal_Interval = 20;
     l.EqualCursor_X = 10, l.EqualCursor_Y = 160;
     l.Settings_X = 10, l.Settings_Y = 20, l.Settings_Interval = 30;
-    l.SettingsCursor_X = 180, l.SettingsCursor_Y = 20, l.SettingsStatus_X = 200;
+    // Cursors and marks right of the labels.
+    l.SettingsCursor_X = spacedBox::settingsLabels.right() + 1, l.SettingsCursor_Y = 20;
+    l.SettingsStatus_X = 200;
     l.NameFontSize = 10, l.VolumeFontSize = 8, l.DetailsFontSize = 8;
     l.CurrentTimeFontSize = 8, l.TrackTimeFontSize = 8;
     return skin;

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QMap>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,29 @@ struct TestSkin
     // background; pictures 10 x 10, bars 100 wide, "equal.png" 100 high.
     static TestSkin spaced();
 };
+
+// Where TestSkin::spaced() puts each element of its screens: a box around it that no
+// other element enters, so that a frame can be read one element at a time.
+namespace spacedBox {
+// The player screen's pictures, 10 x 10, each at its place.
+constexpr QRect playPause{10, 10, 10, 10};
+constexpr QRect prewButton{30, 10, 10, 10};
+constexpr QRect nextButton{50, 10, 10, 10};
+constexpr QRect shuffle{70, 10, 10, 10};
+constexpr QRect repeat{90, 10, 10, 10};
+constexpr QRect volumeIcon{110, 10, 10, 10};
+// Its bars, as large as their pictures.
+constexpr QRect volumeBar{130, 12, 100, 6};
+constexpr QRect progressBar{10, 40, 100, 6};
+// Its texts: the rows that their lines take, with room for the ink on either side.
+constexpr QRect volumeText{128, 19, 100, 19};
+constexpr QRect times{0, 46, 240, 17}; // the elapsed time at the left, the length at the right
+constexpr QRect playlistDetail{0, 63, 120, 33};
+constexpr QRect trackDetail{0, 97, 240, 16};
+constexpr QRect title{20, 130, 200, 24}; // the title box itself
+// The settings screen's labels: all left of the cursor and mark column.
+constexpr QRect settingsLabels{0, 0, 180, 200};
+} // namespace spacedBox
 
 // The solid colour of a picture of the test skin; distinct for each picture, and
 // never white, black or grey, so text drawn in those stands apart.

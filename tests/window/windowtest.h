@@ -43,6 +43,10 @@ protected:
 };
 
 QColor pixel(const QImage &image, int x, int y);
+inline QColor pixel(const QImage &image, const QPoint &point)
+{
+    return pixel(image, point.x(), point.y());
+}
 // Pixels of `color` from (x, y) rightwards / upwards, up to the first other one.
 int runRight(const QImage &image, int x, int y, const QColor &color);
 int runUp(const QImage &image, int x, int y, const QColor &color);
