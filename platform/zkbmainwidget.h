@@ -4,6 +4,11 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class QKeyEvent;
+class X11RepeatCheck;
+
 namespace ZHeader {
 enum HEADER_TYPE { NONE = 0, MAINDISPLAY_HEADER = 1, TINY_TYPE = 2, FULL_TYPE = 3 };
 }
@@ -28,11 +33,17 @@ public slots:
 
 protected:
     // Holds a key the way the phone did: repeated presses, one release. Qt's
-    // auto-repeated releases are not passed on.
+    // auto-repeated releases are not passed on; on an X server a plain release is
+    // kept back until it is known not to be the first half of a repeat pair.
     bool event(QEvent *event) override;
 
 private:
+    void passHeldRelease();
+    void passFinalRelease(quint32 time, quint32 keycode);
+
     ZHeader::HEADER_TYPE m_headerType;
+    X11RepeatCheck *m_repeatCheck = nullptr;
+    std::unique_ptr<QKeyEvent> m_heldRelease;
 };
 
 #endif

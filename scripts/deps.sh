@@ -6,7 +6,7 @@ TOVEL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-5compat-dev
     libglib2.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-    libtag1-dev libinih-dev
+    libtag1-dev libinih-dev libxcb-xkb-dev
     # tests, benchmarks and the fuzzer
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth xdotool x11-utils libxcb1-dev dbus-daemon
