@@ -2,7 +2,7 @@
 // before anything reads them. Started as "--receive CHANNEL", the binary is instead
 // a receiver in a process of its own: it prints "ready", then one line per message
 // ("<message> <data size> <sha1 of data>"), and ends cleanly when stdin closes.
-// Started as "--focus-probe" it runs runFocusProbe() on whatever display it is given.
+// Started as "--x11-probe NAME ..." it runs runX11Probe() on the X server it is given.
 #include "qcopchannel.h"
 #include "testfolders.h"
 #include "testsupport.h"
@@ -70,8 +70,8 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--receive") == 0)
         return runReceiver(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], "--focus-probe") == 0)
-        return runFocusProbe(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--x11-probe") == 0)
+        return runX11Probe(argc, argv);
 
     TestFolders folders("tovel-platform");
     if (!folders.ok())

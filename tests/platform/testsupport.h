@@ -29,8 +29,9 @@ bool waitFor(const std::function<bool()> &done, int boundMs = 5000);
 // been handled.
 void settleEvents();
 
-// Child-process mode of the test binary ("--focus-probe"): shows a main widget
-// and exits 0 once it has gained focus, 1 if it never does.
-int runFocusProbe(int argc, char **argv);
+// Child-process mode of the test binary ("--x11-probe NAME ..."): shows a main
+// widget on the X server in DISPLAY, runs the named case on it and prints what the
+// widget got; exits 1 when the case could not run.
+int runX11Probe(int argc, char **argv);
 
 #endif
