@@ -27,13 +27,16 @@ namespace {
 
 QString processTmpDir;
 
-// The tracks every session copies into its music root: short, distinct tones.
+// The tracks every session copies into its music root: short, distinct tones. A
+// held seek key moves the first one on by a second per key repeat, 25 a second,
+// until the test sees the seek and lets go; its length keeps a slow machine's
+// delay in letting go from running past its end.
 const struct
 {
     const char *file;
     int seconds;
     int frequency;
-} tracks[] = {{"Alpha.ogg", 10, 440}, {"Bravo.ogg", 8, 660}, {"Charlie.ogg", 8, 880}};
+} tracks[] = {{"Alpha.ogg", 30, 440}, {"Bravo.ogg", 8, 660}, {"Charlie.ogg", 8, 880}};
 
 // Writes the tracks into `dir` unless they are there. They are made in a folder
 // beside it and renamed into place, so that tests starting together never see

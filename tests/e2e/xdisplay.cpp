@@ -22,9 +22,13 @@ bool VirtualDisplay::start(int width, int height, QString *error)
         return false;
     }
     const QString screen = QStringLiteral("%1x%2x24").arg(width).arg(height);
-    const QStringList args = {
-        "Xvfb", "-displayfd", QString::number(fds[1]), "-screen", "0", screen, "-br", "-nolisten",
-        "tcp",  "-noreset"};
+    // The key repeat is the X server's usual one, said here so that no other
+    // default can change how far a held key seeks: 660 ms, then 25 a second.
+    const QStringList args = {"Xvfb",        "-displayfd", QString::number(fds[1]),
+                              "-screen",     "0",          screen,
+                              "-br",         "-nolisten",  "tcp",
+                              "-noreset",    "-ardelay",   "660",
+                              "-arinterval", "40"};
     m_pid = spawnProcess(args, currentEnvironment(), QString(), fds[1]);
     close(fds[1]);
     if (m_pid < 0) {
