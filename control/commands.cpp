@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -273,15 +272,15 @@ void xmms_remote_set_eq(int session, float preamp, const float *bands)
 {
     // Nothing is sent to a player that cannot be reached, so connect before reading
     // the caller's bands.
-    int fd = xmms_connect_to_session(session);
-    if (fd < 0)
+    Conversation conversation;
+    if (!conversation_open(&conversation, session))
         return;
     float values[11];
     values[0] = preamp;
     std::memcpy(values + 1, bands, 10 * sizeof(float));
-    remote_send_packet(fd, XMMS_CMD_SET_EQ, values, sizeof values);
-    remote_read_ack(fd);
-    close(fd);
+    conversation_send(&conversation, XMMS_CMD_SET_EQ, values, sizeof values);
+    conversation_read_ack(&conversation);
+    conversation_close(&conversation);
 }
 
 void xmms_remote_set_eq_preamp(int session, float preamp)
@@ -325,17 +324,26 @@ int xmms_remote_get_main_volume(int session)
     return std::max(left, right);
 }
 
+// A player the question did not reach is not asked to set anything: where none runs
+// the setting would fail anyway, and a stalled one would hold the call for a second
+// conversation's time.
 void xmms_remote_set_main_volume(int session, int volume)
 {
+    const int balance = xmms_remote_get_balance(session);
+    if (!xmms_remote_last_call_reached())
+        return;
     int left, right;
-    splitVolume(volume, xmms_remote_get_balance(session), &left, &right);
+    splitVolume(volume, balance, &left, &right);
     xmms_remote_set_volume(session, left, right);
 }
 
 void xmms_remote_set_balance(int session, int balance)
 {
+    const int volume = xmms_remote_get_main_volume(session);
+    if (!xmms_remote_last_call_reached())
+        return;
     int left, right;
-    splitVolume(xmms_remote_get_main_volume(session), balance, &left, &right);
+    splitVolume(volume, balance, &left, &right);
     xmms_remote_set_volume(session, left, right);
 }
 

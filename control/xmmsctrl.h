@@ -1,19 +1,33 @@
 // The player control client: one public function per request that Tovel can make of
 // the player. Each call is one conversation on a connection of its own (connect,
-// request, optional value reply, acknowledgement, close) and keeps no state.
-// Failure shows only in the results: 0, 0.0, null, or outputs left untouched.
+// request, optional value reply, acknowledgement, close) and keeps no state but
+// whether the last one reached the player. Failure shows in the results (0, 0.0,
+// null, or outputs left untouched) and in xmms_remote_last_call_reached.
 // Strings returned are owned by the caller and released with g_free.
 #ifndef TOVEL_CONTROL_XMMSCTRL_H
 #define TOVEL_CONTROL_XMMSCTRL_H
 
 #include "packet.h"
 
-// A player that accepts a connection but stops answering would otherwise block the
-// caller for good; after this long without progress a conversation counts as
-// "player not reached".
+// A player that accepts a connection but stops answering, or answers a byte at a
+// time, would otherwise block the caller for good. One conversation, from the connect
+// to the last byte of the acknowledgement, ends within this long (on the monotonic
+// clock); when the time runs out it counts as "player not reached" and the call gives
+// the same results as for a player that is not running.
 #define XMMS_CONVERSATION_TIMEOUT_MS 3000
 
-// Session and framing.
+// Whether the calling thread's most recent call that names a session reached the
+// player: 1 when it connected to a player of our own user and the conversation ended
+// (answered, or closed by the player) within XMMS_CONVERSATION_TIMEOUT_MS; 0 when no
+// player could be connected to or the time ran out. For a call of two conversations
+// it tells of the last one made. 1 before the first call. Costs no system call, so a
+// caller making several requests in a row can stop at the first 0 rather than wait
+// once more for each.
+int xmms_remote_last_call_reached(void);
+
+// Session and framing. The three functions on a caller's descriptor each wait at most
+// XMMS_CONVERSATION_TIMEOUT_MS; a packet cut off by that reads as none, and the
+// connection is shut down, so that what follows on the same descriptor ends at once.
 int xmms_connect_to_session(int session);
 void remote_send_packet(int fd, unsigned int command, const void *data, unsigned int data_length);
 void *remote_read_packet(int fd, ServerPktHeader *header);
@@ -81,7 +95,8 @@ int xmms_remote_play_pause(int session);
 int xmms_remote_toggle_eq_active(int session);
 int xmms_remote_is_eq_active(int session);
 
-// Derived from the two channel volumes.
+// Derived from the two channel volumes. The setters ask, then set, in two
+// conversations; when the question does not reach the player nothing is set.
 int xmms_remote_get_main_volume(int session);
 void xmms_remote_set_main_volume(int session, int volume);
 void xmms_remote_set_balance(int session, int balance);
