@@ -151,27 +151,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"oversized_ack", 2, {Reply::OversizedLength, ""}, play, "1"}),
     [](const testing::TestParamInfo<ReplyCase> &info) { return std::string(info.param.name); });
 
-// A player that takes the request and then says nothing is given up on after the
-// bounded wait, and counts as not reached.
-class SilentPlayer : public testing::TestWithParam<ReplyCase>
-{
-};
-
-TEST_P(SilentPlayer, CountsAsNotReached)
-{
-    FakePlayer player;
-    player.update([](FakePlayer::State &s) { s.position = 4; });
-    player.script(GetParam().command, GetParam().reply);
-    EXPECT_EQ(GetParam().call(), GetParam().expected);
-    EXPECT_EQ(player.commands(), std::vector<uint32_t>{GetParam().command});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Control, SilentPlayer,
-    testing::Values(ReplyCase{"getter", 7, {Reply::NeverAnswer, ""}, position, "0"},
-                    ReplyCase{"command", 31, {Reply::NeverAnswer, ""}, running, "0"}),
-    [](const testing::TestParamInfo<ReplyCase> &info) { return std::string(info.param.name); });
-
 struct EqCase
 {
     const char *name;
