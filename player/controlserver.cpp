@@ -2,6 +2,7 @@
 
 #include "packet.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <glib-unix.h>
@@ -16,7 +17,7 @@ struct ControlServer::Connection
     std::string in;
     std::string out;
     size_t sent = 0;
-    gint64 lastProgress = 0;
+    gint64 accepted = 0; // its deadline counts from here
     bool quitAfter = false;
 };
 
@@ -58,20 +59,38 @@ void ControlServer::acceptAll()
         // covers a socket file whose permissions were changed after we made it.
         struct ucred peer;
         socklen_t size = sizeof peer;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) < 0 || peer.uid != getuid() ||
-            connections.size() >= MaxConnections) {
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) < 0 || peer.uid != getuid()) {
             close(fd);
             continue;
         }
+        if (connections.size() >= MaxConnections)
+            dropOldest();
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
-        connection->lastProgress = g_get_monotonic_time();
+        connection->accepted = g_get_monotonic_time();
         Connection &added = *connection;
         connections[fd] = std::move(connection);
         watch(added, G_IO_IN);
         if (!sweepTimer)
-            sweepTimer = g_timeout_add(1000, &ControlServer::onSweep, this);
+            sweepTimer = g_timeout_add(SweepIntervalMs, &ControlServer::onSweep, this);
+        // A prompt client's request has often arrived by now: answered at once, it
+        // never holds a place that a crowd of new connections could take from it.
+        if (!serve(added))
+            finish(fd);
     }
+}
+
+// The oldest connection is the one nearest its deadline: a prompt client is
+// answered long before it could be the oldest, a stalled one would be dropped
+// at its deadline anyway.
+void ControlServer::dropOldest()
+{
+    auto oldest =
+        std::min_element(connections.begin(), connections.end(), [](const auto &a, const auto &b) {
+            return a.second->accepted < b.second->accepted;
+        });
+    if (oldest != connections.end())
+        drop(oldest->first);
 }
 
 void ControlServer::watch(Connection &connection, GIOCondition condition)
@@ -92,18 +111,28 @@ gboolean ControlServer::onConnectionReady(gint fd, GIOCondition, gpointer self)
     if (found == server->connections.end())
         return G_SOURCE_REMOVE;
     Connection &connection = *found->second;
-    bool keep =
-        connection.out.empty() ? server->readRequest(connection) : server->writeReply(connection);
-    if (!keep) {
-        // A quit request is honoured even when its client left before the ack.
-        bool quit = connection.quitAfter;
-        connection.watchId = 0; // removed by returning G_SOURCE_REMOVE
-        server->drop(fd);
-        if (quit && server->onQuit)
-            server->onQuit();
-        return G_SOURCE_REMOVE;
-    }
-    return G_SOURCE_CONTINUE;
+    if (server->serve(connection))
+        return G_SOURCE_CONTINUE;
+    connection.watchId = 0; // removed by returning G_SOURCE_REMOVE
+    server->finish(fd);
+    return G_SOURCE_REMOVE;
+}
+
+bool ControlServer::serve(Connection &connection)
+{
+    return connection.out.empty() ? readRequest(connection) : writeReply(connection);
+}
+
+void ControlServer::finish(int fd)
+{
+    auto found = connections.find(fd);
+    if (found == connections.end())
+        return;
+    // A quit request is honoured even when its client left before the ack.
+    bool quit = found->second->quitAfter;
+    drop(fd);
+    if (quit && onQuit)
+        onQuit();
 }
 
 bool ControlServer::readRequest(Connection &connection)
@@ -126,7 +155,6 @@ bool ControlServer::readRequest(Connection &connection)
         ssize_t got = recv(connection.fd, buffer, room, 0);
         if (got > 0) {
             connection.in.append(buffer, size_t(got));
-            connection.lastProgress = g_get_monotonic_time();
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -161,7 +189,6 @@ bool ControlServer::writeReply(Connection &connection)
                            connection.out.size() - connection.sent, MSG_NOSIGNAL);
         if (put > 0) {
             connection.sent += size_t(put);
-            connection.lastProgress = g_get_monotonic_time();
             continue;
         }
         if (put < 0 && errno == EINTR)
@@ -192,9 +219,9 @@ gboolean ControlServer::onSweep(gpointer self)
     gint64 now = g_get_monotonic_time();
     for (auto it = server->connections.begin(); it != server->connections.end();) {
         int fd = it->first;
-        bool idle = now - it->second->lastProgress > gint64(IdleLimitMs) * 1000;
+        bool overdue = now - it->second->accepted > RequestDeadlineMs * G_TIME_SPAN_MILLISECOND;
         ++it;
-        if (idle)
+        if (overdue)
             server->drop(fd);
     }
     if (server->connections.empty()) {

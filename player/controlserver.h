@@ -1,7 +1,8 @@
 // Serves the control protocol on a listening socket from the GLib main loop: one
 // request per connection, answered with an optional value packet and then the
-// acknowledgement. Every connection is non-blocking and has its own idle limit, so
-// a slow or hostile client costs only its own connection.
+// acknowledgement. Every connection is non-blocking and has one deadline for its
+// whole conversation, and a full table makes room by dropping its oldest
+// connection, so slow or hostile clients cost only their own connections.
 #ifndef TOVEL_PLAYER_CONTROLSERVER_H
 #define TOVEL_PLAYER_CONTROLSERVER_H
 
@@ -24,10 +25,14 @@ using RequestHandler = std::function<Reply(uint16_t command, const std::string &
 class ControlServer
 {
 public:
-    // A connection that makes no progress for this long is dropped.
-    static constexpr int IdleLimitMs = 5000;
-    // Connections beyond this many are closed at once rather than served.
+    // A conversation not over this long after its connection was accepted is
+    // dropped, however steadily its bytes trickle in.
+    static constexpr int RequestDeadlineMs = 5000;
+    // At most this many conversations at once; a new one takes the place of the
+    // oldest, which is the one nearest its deadline.
     static constexpr size_t MaxConnections = 128;
+    // How often deadlines are looked at.
+    static constexpr guint SweepIntervalMs = 1000;
 
     // Takes ownership of nothing: `listenFd` stays the caller's.
     ControlServer(int listenFd, RequestHandler handler, std::function<void()> onQuit);
@@ -43,6 +48,9 @@ private:
     static gboolean onSweep(gpointer self);
 
     void acceptAll();
+    void dropOldest();
+    bool serve(Connection &connection);       // false: done with the connection
+    void finish(int fd);                      // drops it, then honours a quit request
     bool readRequest(Connection &connection); // false: drop the connection
     bool writeReply(Connection &connection);  // false: drop or finished
     void answer(Connection &connection);

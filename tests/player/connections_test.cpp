@@ -2,6 +2,7 @@
 // client go on.
 #include "fixture.h"
 
+#include "controlserver.h"
 #include "packet.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -69,11 +71,48 @@ TEST_F(Connections, SilentAndHalfSentRequestsDoNotHoldUpOthers)
     sendHeader(partPayload, XMMS_CMD_GET_PLAYLIST_TITLE, 4);
     othersAreServed();
 
-    // Each is dropped once it has been idle for a few seconds.
+    // Each is dropped at its deadline, a few seconds after it connected.
     for (int fd : {silent, half, partPayload}) {
         EXPECT_TRUE(closedByPeer(fd, 15000));
         close(fd);
     }
+    othersAreServed();
+}
+
+TEST_F(Connections, ACrowdOfSlowClientsShutsNoPromptClientOut)
+{
+    // As many slow clients as the daemon serves at once, each in the middle of its
+    // request's header as one sending a byte every few seconds would be, and one
+    // more before every prompt request.
+    std::vector<int> crowd;
+    auto joinCrowd = [&] {
+        crowd.push_back(rawConnection());
+        sendHeader(crowd.back(), XMMS_CMD_SET_SKIN, 1000, 1);
+    };
+    for (size_t i = 0; i < ControlServer::MaxConnections; ++i)
+        joinCrowd();
+    const int requests = 119;
+    int served = 0;
+    for (int i = 0; i < requests; ++i) {
+        joinCrowd();
+        served += xmms_remote_get_playlist_length(s) == 1;
+    }
+    EXPECT_EQ(served, requests) << "served " << served << " of " << requests;
+    othersAreServed();
+    for (int fd : crowd)
+        close(fd);
+}
+
+TEST_F(Connections, ATricklingRequestIsCutOffAtItsDeadline)
+{
+    // One byte every half second is progress, but the request never completes.
+    int fd = rawConnection();
+    sendHeader(fd, XMMS_CMD_SET_SKIN, 1000);
+    bool cut = false;
+    for (int i = 0; i < 40 && !cut; ++i)
+        cut = send(fd, "x", 1, MSG_NOSIGNAL) != 1 || closedByPeer(fd, 500);
+    EXPECT_TRUE(cut) << "still connected after 20 s of trickling";
+    close(fd);
     othersAreServed();
 }
 
