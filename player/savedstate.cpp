@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <glib.h>
+#include <limits>
 
 namespace {
 
@@ -30,6 +32,15 @@ bool readBool(GKeyFile *file, const char *key, bool fallback)
     return value;
 }
 
+// "nan" and "inf" read as numbers, and a number beyond float's range would turn
+// infinite; the player takes no such equalizer setting, so they keep the default.
+float equalizerValue(double value, float fallback)
+{
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+        return fallback;
+    return float(value);
+}
+
 float readFloat(GKeyFile *file, const char *key, float fallback)
 {
     GError *error = nullptr;
@@ -38,7 +49,7 @@ float readFloat(GKeyFile *file, const char *key, float fallback)
         g_error_free(error);
         return fallback;
     }
-    return float(value);
+    return equalizerValue(value, fallback);
 }
 
 } // namespace
@@ -59,7 +70,7 @@ SavedState loadSavedState(const std::string &path)
         gsize count = 0;
         gdouble *bands = g_key_file_get_double_list(file, Group, "eq_bands", &count, nullptr);
         for (gsize i = 0; bands && i < count && i < state.bands.size(); ++i)
-            state.bands[i] = float(bands[i]);
+            state.bands[i] = equalizerValue(bands[i], state.bands[i]);
         g_free(bands);
     }
     g_key_file_free(file);
