@@ -143,10 +143,11 @@ void Player::startEntry(int index, int offsetMs)
 }
 
 // Until an entry with a pending jump has prerolled it stays paused, so that it is
-// not heard from its start first.
+// not heard from its start first. An entry about to be skipped has nothing in the
+// pipeline.
 void Player::applyPlayState()
 {
-    if (!playbin || !playing)
+    if (!playbin || !playing || skipSource)
         return;
     bool holdForSeek = !prerolled && pendingSeekMs >= 0;
     gst_element_set_state(playbin, paused || holdForSeek ? GST_STATE_PAUSED : GST_STATE_PLAYING);
