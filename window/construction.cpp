@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QTimer>
-#include <glib.h>
 
 namespace {
 
@@ -104,10 +103,12 @@ TovelPlayer::TovelPlayer() : ZKbMainWidget(ZHeader::FULL_TYPE, nullptr, "ZMainWi
 
     setFont(nameFont);
 
-    char *title =
-        xmms_remote_get_playlist_title(playerSession, xmms_remote_get_playlist_pos(playerSession));
-    titleText = title ? decodeTitle(title, "cp-1251") : QString();
-    g_free(title);
+    {
+        const PlayerRequestRun titleQuery;
+        titleText = entryTitle(
+            askPlayer(xmms_remote_get_playlist_title, askPlayer(xmms_remote_get_playlist_pos)),
+            "cp-1251");
+    }
 
     appChannel = new QCopChannel("Tovel", this);
     hardkeyChannel = new QCopChannel("/hardkey/bc", this);

@@ -27,9 +27,9 @@ void changeEqualizerValue(bool up)
     }
     value = result;
     if (preamp)
-        xmms_remote_set_eq_preamp(playerSession, value);
+        askPlayer(xmms_remote_set_eq_preamp, value);
     else
-        xmms_remote_set_eq_band(playerSession, eq_band, value);
+        askPlayer(xmms_remote_set_eq_band, eq_band, value);
 }
 
 // The cursor runs through the bands to the preamplification and around.

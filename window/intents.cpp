@@ -14,7 +14,7 @@ const int volumeStep = 2;
 // within 0 to XMMS_VOLUME_MAX; the screen then shows the left one.
 void TovelPlayer::volumeUp()
 {
-    xmms_remote_get_volume(playerSession, &vl, &vr);
+    askPlayer(xmms_remote_get_volume, &vl, &vr);
     if (vl < XMMS_VOLUME_MAX || vr < XMMS_VOLUME_MAX) {
         vl = qMin(vl + volumeStep, XMMS_VOLUME_MAX);
         vr = qMin(vr + volumeStep, XMMS_VOLUME_MAX);
@@ -23,14 +23,14 @@ void TovelPlayer::volumeUp()
         vl = XMMS_VOLUME_MAX;
         vr = XMMS_VOLUME_MAX;
     }
-    xmms_remote_set_volume(playerSession, vl, vr);
+    askPlayer(xmms_remote_set_volume, vl, vr);
     vr = vl;
     volume = vl;
 }
 
 void TovelPlayer::volumeDown()
 {
-    xmms_remote_get_volume(playerSession, &vl, &vr);
+    askPlayer(xmms_remote_get_volume, &vl, &vr);
     if (vl > 0 || vr > 0) {
         vl = qMax(vl - volumeStep, 0);
         vr = qMax(vr - volumeStep, 0);
@@ -39,7 +39,7 @@ void TovelPlayer::volumeDown()
         vr = 0;
         mute = true;
     }
-    xmms_remote_set_volume(playerSession, vl, vr);
+    askPlayer(xmms_remote_set_volume, vl, vr);
     vr = vl;
     volume = vl;
 }
@@ -47,24 +47,24 @@ void TovelPlayer::volumeDown()
 void TovelPlayer::playPause(PlayPauseSource source)
 {
     const bool playKey = source == PlayPauseSource::PlayKey;
-    is_playing = xmms_remote_is_playing(playerSession);
-    is_paused = xmms_remote_is_paused(playerSession);
+    is_playing = askPlayer(xmms_remote_is_playing);
+    is_paused = askPlayer(xmms_remote_is_paused);
 
     if (!is_playing && !is_paused) {
-        xmms_remote_play(playerSession);
+        askPlayer(xmms_remote_play);
         stoppedFlag = false;
         pausedFlag = false;
     } else if (!is_playing) {
         // Paused but not playing: the key stops, which leaves that state for good; the
         // message leaves it alone.
         if (playKey) {
-            xmms_remote_stop(playerSession);
+            askPlayer(xmms_remote_stop);
             stoppedFlag = true;
         }
     } else {
         // Pause toggles, so the same command pauses a playing player and resumes a
         // paused one. Only the key takes the stop picture away here.
-        xmms_remote_pause(playerSession);
+        askPlayer(xmms_remote_pause);
         pausedFlag = is_paused ? false : !pausedFlag;
         if (playKey)
             stoppedFlag = false;
@@ -73,23 +73,23 @@ void TovelPlayer::playPause(PlayPauseSource source)
 
 void TovelPlayer::skipToNext()
 {
-    xmms_remote_playlist_next(playerSession);
+    askPlayer(xmms_remote_playlist_next);
 }
 
 void TovelPlayer::skipToPrevious()
 {
-    xmms_remote_playlist_prev(playerSession);
+    askPlayer(xmms_remote_playlist_prev);
 }
 
 // The setting is flipped here without asking the player for its new one.
 void TovelPlayer::toggleShuffle()
 {
-    xmms_remote_toggle_shuffle(playerSession);
+    askPlayer(xmms_remote_toggle_shuffle);
     shuffle = !shuffle;
 }
 
 void TovelPlayer::toggleRepeat()
 {
-    xmms_remote_toggle_repeat(playerSession);
+    askPlayer(xmms_remote_toggle_repeat);
     repeat = !repeat;
 }

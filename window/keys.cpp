@@ -43,6 +43,9 @@ void TovelPlayer::keyPressEvent(QKeyEvent *event)
     const ScreenKeys *keys = keysOf(screen);
     if (!keys)
         return;
+    // Each key makes its requests, whatever the refresh cycle found, but waits for an
+    // unreachable player once at most.
+    const PlayerRequestRun key;
 
     switch (event->key()) {
     case Qt::Key_F2:
@@ -66,8 +69,10 @@ void TovelPlayer::keyPressEvent(QKeyEvent *event)
 
 void TovelPlayer::keyReleaseEvent(QKeyEvent *event)
 {
-    if (const ScreenKeys *keys = keysOf(screen))
+    if (const ScreenKeys *keys = keysOf(screen)) {
+        const PlayerRequestRun key;
         run(keys->release, event->key(), *this);
+    }
 }
 
 void TovelPlayer::endSeekHold()

@@ -9,6 +9,8 @@ void TovelPlayer::slotQCopReceived(const QByteArray &message, const QByteArray &
     const std::optional<TovelMessage> kind = tovelMessage(message);
     if (!kind)
         return;
+    // As a key: sent whatever the refresh cycle found, waiting once at most.
+    const PlayerRequestRun request;
 
     switch (*kind) {
     case TovelMessage::Show:

@@ -14,14 +14,14 @@ void toggleMute(TovelPlayer &)
 {
     if (mute) {
         mute = false;
-        xmms_remote_set_volume(playerSession, vol_s, vol_s);
+        askPlayer(xmms_remote_set_volume, vol_s, vol_s);
         // The screen follows the player, which is back at vol_s; a step down taken
         // while muted had left 0 there.
         volume = vol_s;
     } else {
         mute = true;
         vol_s = volume;
-        xmms_remote_set_volume(playerSession, 0, 0);
+        askPlayer(xmms_remote_set_volume, 0, 0);
     }
 }
 
@@ -34,9 +34,9 @@ void seekPress(TovelPlayer &window, SeekLook look)
     window.pausedFlag = false;
     window.seekDirection = look;
     if (presses > seekStartPresses) {
-        const int now = xmms_remote_get_output_time(playerSession);
-        xmms_remote_jump_to_time(playerSession,
-                                 look == SeekForward ? now + seekStepMs : now - seekStepMs);
+        const int now = askPlayer(xmms_remote_get_output_time);
+        askPlayer(xmms_remote_jump_to_time,
+                  look == SeekForward ? now + seekStepMs : now - seekStepMs);
     }
 }
 
@@ -76,7 +76,7 @@ void otherRelease(TovelPlayer &window)
 // The pause picture stays: stop wins over it on screen.
 void stop(TovelPlayer &window)
 {
-    xmms_remote_stop(playerSession);
+    askPlayer(xmms_remote_stop);
     window.stoppedFlag = true;
 }
 
@@ -126,12 +126,12 @@ QString timeText(int milliseconds)
 QString get_track_time()
 {
     return timeText(
-        xmms_remote_get_playlist_time(playerSession, xmms_remote_get_playlist_pos(playerSession)));
+        askPlayer(xmms_remote_get_playlist_time, askPlayer(xmms_remote_get_playlist_pos)));
 }
 
 QString get_current_time()
 {
-    return timeText(xmms_remote_get_output_time(playerSession));
+    return timeText(askPlayer(xmms_remote_get_output_time));
 }
 
 void TovelPlayer::paintPlayer()
@@ -143,7 +143,7 @@ void TovelPlayer::paintPlayer()
     painter.drawPixmap(0, 0, bgPlayPixmap);
 
     // The bar shows the played share of the entry: a clip through the whole picture.
-    const int elapsed = xmms_remote_get_output_time(playerSession);
+    const int elapsed = askPlayer(xmms_remote_get_output_time);
     clipTo(l.ProgressBar_X, l.ProgressBar_Y, barLength(progressBarScale, elapsed),
            progressBarHeight);
     painter.drawPixmap(l.ProgressBar_X, l.ProgressBar_Y, progressBarPixmap);
@@ -224,7 +224,7 @@ void TovelPlayer::paintPlayer()
     switch (numberchannels) {
     case 0:
         // Not reported yet: ask now so that the next frame can show them.
-        xmms_remote_get_info(playerSession, &bitrate, &frequency, &numberchannels);
+        askPlayer(xmms_remote_get_info, &bitrate, &frequency, &numberchannels);
         break;
     case 1:
     case 2:

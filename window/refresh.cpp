@@ -1,4 +1,4 @@
-// The refresh cycle: every 50 ms, follow the player's entry and paint the screen.
+// The refresh cycle: every tick, follow the player's entry and paint the screen.
 #include "tovelplayer.h"
 
 #include "texthelpers.h"
@@ -8,36 +8,48 @@
 #include <QFontMetrics>
 #include <glib.h>
 
+QString entryTitle(char *bytes, const char *codecName)
+{
+    const QString title = bytes ? decodeTitle(bytes, codecName) : QString();
+    g_free(bytes);
+    return title;
+}
+
 void TovelPlayer::animate()
 {
+    // A tick after one that did not reach the player asks it nothing and shows what
+    // an unreachable player gives, until the pause is over.
+    const bool pausing = ticksBeforeRetry > 0;
+    if (pausing)
+        --ticksBeforeRetry;
+    const PlayerRequestRun tick(pausing);
+
     switch (screen) {
     case PlayerScreen:
         // Only the position tells that the player has moved to another entry; each
         // further question asks the position anew, so that every answer belongs to
         // the entry that is current at that moment.
-        if (xmms_remote_get_playlist_pos(playerSession) != play_position) {
-            play_position = xmms_remote_get_playlist_pos(playerSession);
-
-            char *title = xmms_remote_get_playlist_title(
-                playerSession, xmms_remote_get_playlist_pos(playerSession));
-            titleText = title ? decodeTitle(title, "cp-1252") : QString();
-            g_free(title);
+        if (askPlayer(xmms_remote_get_playlist_pos) != play_position) {
+            play_position = askPlayer(xmms_remote_get_playlist_pos);
+            titleText = entryTitle(
+                askPlayer(xmms_remote_get_playlist_title, askPlayer(xmms_remote_get_playlist_pos)),
+                "cp-1252");
 
             titleStep = 1;
             titleOffset = 0;
-            repeat = xmms_remote_is_repeat(playerSession) != 0;
-            shuffle = xmms_remote_is_shuffle(playerSession) != 0;
+            repeat = askPlayer(xmms_remote_is_repeat) != 0;
+            shuffle = askPlayer(xmms_remote_is_shuffle) != 0;
             trackTime = get_track_time();
 
             progressBarHeight = progressBarPixmap.height();
-            const int length = xmms_remote_get_playlist_time(
-                playerSession, xmms_remote_get_playlist_pos(playerSession));
+            const int length =
+                askPlayer(xmms_remote_get_playlist_time, askPlayer(xmms_remote_get_playlist_pos));
             // A stream or an unreachable player has no length: then there is no bar.
             progressBarScale = length > 0 ? float(progressBarPixmap.width()) / float(length) : 0.0f;
 
             titleWidth = QFontMetrics(nameFont).horizontalAdvance(titleText);
-            play_total = xmms_remote_get_playlist_length(playerSession);
-            xmms_remote_get_info(playerSession, &bitrate, &frequency, &numberchannels);
+            play_total = askPlayer(xmms_remote_get_playlist_length);
+            askPlayer(xmms_remote_get_info, &bitrate, &frequency, &numberchannels);
         }
         paintPlayer();
         break;
@@ -54,8 +66,11 @@ void TovelPlayer::animate()
     if (UTIL_GetIncomingCallStatus() == 1) {
         // Pause toggles: sent to a paused player, or on every tick while the call
         // lasts, it would start the music again.
-        if (xmms_remote_is_playing(playerSession) && !xmms_remote_is_paused(playerSession))
-            xmms_remote_pause(playerSession);
+        if (askPlayer(xmms_remote_is_playing) && !askPlayer(xmms_remote_is_paused))
+            askPlayer(xmms_remote_pause);
         hide();
     }
+
+    if (!pausing && tick.givenUp())
+        ticksBeforeRetry = retryPauseTicks;
 }

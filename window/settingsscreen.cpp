@@ -16,8 +16,8 @@ const int lastSettingsRow = EqualizerRow;
 void openEqualizer(TovelPlayer &window)
 {
     for (int band = 0; band < eqBandCount; ++band)
-        eq_val[band] = xmms_remote_get_eq_band(playerSession, band);
-    preamp_val = xmms_remote_get_eq_preamp(playerSession);
+        eq_val[band] = askPlayer(xmms_remote_get_eq_band, band);
+    preamp_val = askPlayer(xmms_remote_get_eq_preamp);
     window.screen = EqualizerScreen;
 }
 

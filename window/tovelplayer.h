@@ -4,6 +4,7 @@
 
 #include "cachedtext.h"
 #include "packet.h"
+#include "playerrequests.h"
 #include "skinlayout.h"
 #include "zkbmainwidget.h"
 
@@ -26,8 +27,11 @@ constexpr int screenHeight = 320;
 // The refresh cycle's tick.
 constexpr int refreshIntervalMs = 50;
 
-// The player session that the window drives.
-constexpr int playerSession = 0;
+// After a tick that did not reach the player, this many ticks (a second) ask it
+// nothing, then one tries again. A player that has gone so costs no conversation
+// per tick, and one that stalls holds the window up for one deadline in each retry
+// rather than for each of its requests.
+constexpr int retryPauseTicks = 20;
 
 // Equalizer columns: the bands from 0, then the preamplification.
 constexpr int eqBandCount = XMMS_EQ_BAND_COUNT;
@@ -98,6 +102,10 @@ struct ScreenKeys
 extern const ScreenKeys playerScreenKeys;    // playerscreen.cpp
 extern const ScreenKeys settingsScreenKeys;  // settingsscreen.cpp
 extern const ScreenKeys equalizerScreenKeys; // equalizerscreen.cpp
+
+// The title of an entry as the window shows it, from the player's bytes (released
+// here; null gives an empty title) decoded with the named codec.
+QString entryTitle(char *bytes, const char *codecName);
 
 // [-]MM:SS of a millisecond value, HH:MM from 100 minutes on; notes the value in
 // trkTim.
@@ -194,6 +202,9 @@ public:
     int titleWidth = 0;
     int titleOffset = 0;
     int titleStep = 1;
+    // Ticks that are still to pass before the refresh cycle asks an unreachable
+    // player again.
+    int ticksBeforeRetry = 0;
 
     // The player screen's texts, each shaped again only when it changes.
     CachedText volumeLabel, trackTimeLabel, currentTimeLabel, playlistLabel, titleLabel,

@@ -1,10 +1,12 @@
 // The keypad and focus handlers of the window, against the fake player.
 #include "inputfixture.h"
 
+#include "testskin.h"
 #include "xmmsctrl.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
@@ -580,3 +582,76 @@ TEST_F(InputTest, FocusShowsThePlayerScreenAndDrivesTheTimer)
     EXPECT_EQ(window->screen, NoScreen);
     EXPECT_FALSE(window->refreshTimer->isActive());
 }
+
+// --- A player that takes requests and never answers ---------------------------------
+// Each key still sends, but waits for the conversation's deadline once at most; what
+// it changed is painted on the next tick.
+
+struct UnansweredKey
+{
+    const char *name;
+    int screen;
+    int row; // set_pos
+    int key;
+    uint32_t asked; // the one request attempted
+    // What the key did, from the answers of a player that was not reached.
+    void (*expectDone)(const TovelPlayer &window);
+    // After the next tick on the settings screen, the picture at the changed place;
+    // none for a key of the player screen, whose tick would ask the player again.
+    const char *shown;
+};
+
+class UnansweringPlayer : public InputTest, public testing::WithParamInterface<UnansweredKey>
+{
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        for (uint32_t code = 0; code <= XMMS_CMD_IS_EQ_ACTIVE; ++code)
+            player.script(code, {FakePlayer::Reply::NeverAnswer, {}});
+    }
+};
+
+TEST_P(UnansweringPlayer, KeyAttemptsOneConversation)
+{
+    const UnansweredKey c = GetParam();
+    window->screen = c.screen;
+    set_pos = c.row;
+    eq_band = 3;
+    eq_val[0] = 5.0f;
+    vl = vr = 40;
+
+    press(c.key);
+    EXPECT_EQ(commands(), (Codes{c.asked}));
+    c.expectDone(*window);
+
+    if (c.shown) {
+        window->animate();
+        const QImage frame = window->backBuffer.toImage();
+        const SkinLayout &l = window->layout;
+        const QPoint at =
+            window->screen == EqualizerScreen
+                ? QPoint(l.EqualCursor_X + eq_band * l.Equal_Interval + 5, l.EqualCursor_Y + 5)
+                : QPoint(l.SettingsStatus_X + 5, l.SettingsCursor_Y + 5);
+        EXPECT_EQ(frame.pixelColor(at), testSkinColor(c.shown));
+        EXPECT_EQ(commands(), (Codes{c.asked}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, UnansweringPlayer,
+    testing::Values(
+        UnansweredKey{"ShuffleRow", SettingsScreen, 0, Qt::Key_Return, XMMS_CMD_TOGGLE_SHUFFLE,
+                      [](const TovelPlayer &) { EXPECT_TRUE(shuffle); }, "on.png"},
+        UnansweredKey{"EqualizerRow", SettingsScreen, 2, Qt::Key_Return, XMMS_CMD_GET_EQ_BAND,
+                      [](const TovelPlayer &w) {
+                          EXPECT_EQ(w.screen, EqualizerScreen);
+                          EXPECT_EQ(eq_val[0], 0.0f);
+                      },
+                      "equalcursor.png"},
+        UnansweredKey{"PlayKey", PlayerScreen, 0, Qt::Key_Up, XMMS_CMD_IS_PLAYING,
+                      [](const TovelPlayer &w) { EXPECT_FALSE(w.stoppedFlag || w.pausedFlag); },
+                      nullptr},
+        UnansweredKey{"VolumeKey", PlayerScreen, 0, Qt::Key_PageUp, XMMS_CMD_GET_VOLUME,
+                      [](const TovelPlayer &) { EXPECT_EQ(volume, 42); }, nullptr}),
+    caseName);

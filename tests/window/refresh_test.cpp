@@ -3,8 +3,10 @@
 
 #include "runtimedir.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QTimer>
 #include <cstring>
 #include <string>
@@ -205,3 +207,80 @@ INSTANTIATE_TEST_SUITE_P(States, WindowIncomingCall,
                                            CallCase{"Paused", true, true, false},
                                            CallCase{"Stopped", false, false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- A player that takes requests and never answers -----------------------------
+// Each request it is sent holds the window up until the conversation's deadline, so
+// these tests count the conversations that a tick attempts.
+
+class WindowUnansweringPlayer : public WindowRefresh
+{
+protected:
+    void SetUp() override
+    {
+        WindowRefresh::SetUp();
+        player->update([](FakePlayer::State &s) { s.position = 2; });
+        window->screen = PlayerScreen;
+        window->animate();
+        ASSERT_EQ(window->titleText, "two");
+        player->clearRequests();
+        for (uint32_t code = 0; code <= XMMS_CMD_IS_EQ_ACTIVE; ++code)
+            player->script(code, {FakePlayer::Reply::NeverAnswer, {}});
+    }
+
+    void pressKey(int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &press);
+    }
+
+    // The entry as an unreachable player gives it: position 0, nothing else.
+    void expectTheEmptyEntry()
+    {
+        EXPECT_EQ(play_position, 0);
+        EXPECT_TRUE(window->titleText.isEmpty());
+        EXPECT_EQ(trackTime, "00:00");
+        EXPECT_FALSE(repeat);
+        EXPECT_EQ(runRight(frame(), spacedBox::progressBar.x(), spacedBox::progressBar.y(),
+                           picture("progressbar.png")),
+                  0);
+        EXPECT_EQ(pixel(frame(), 5, 195), picture("bg_play.png"));
+    }
+};
+
+TEST_F(WindowUnansweringPlayer, TickGivesUpAtTheFirstRequestAndShowsTheEmptyEntry)
+{
+    window->animate();
+    EXPECT_EQ(player->commands(), (Codes{XMMS_CMD_GET_PLAYLIST_POS}));
+    expectTheEmptyEntry();
+}
+
+TEST_F(WindowUnansweringPlayer, PausesThenTriesAgain)
+{
+    window->animate();
+    player->clearScripts(); // answering again, but not asked during the pause
+    player->clearRequests();
+    for (int tick = 0; tick < retryPauseTicks; ++tick)
+        window->animate();
+    EXPECT_TRUE(player->commands().empty());
+    expectTheEmptyEntry();
+
+    window->animate();
+    const Codes asked = player->commands();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), XMMS_CMD_GET_PLAYLIST_POS);
+    EXPECT_EQ(play_position, 2);
+    EXPECT_EQ(window->titleText, "two");
+}
+
+TEST_F(WindowUnansweringPlayer, KeysStillSendDuringThePause)
+{
+    window->animate();
+    player->clearScripts();
+    player->clearRequests();
+
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(player->commands(), (Codes{XMMS_CMD_STOP}));
+    EXPECT_TRUE(window->stoppedFlag);
+    window->animate(); // the pause goes on
+    EXPECT_EQ(player->commands(), (Codes{XMMS_CMD_STOP}));
+}
