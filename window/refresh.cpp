@@ -6,12 +6,22 @@
 #include "xmmsctrl.h"
 
 #include <QFontMetrics>
+#include <QTextBoundaryFinder>
 #include <glib.h>
 
 QString entryTitle(char *bytes, const char *codecName)
 {
-    const QString title = bytes ? decodeTitle(bytes, codecName) : QString();
+    QString title = bytes ? decodeTitle(bytes, codecName) : QString();
     g_free(bytes);
+    if (title.size() <= titleMaxLength)
+        return title;
+    // Cut where a character ends, so that no half of one is drawn at the end.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, title.constData(),
+                                   titleMaxLength + 1);
+    characters.setPosition(titleMaxLength);
+    if (!characters.isAtBoundary())
+        characters.toPreviousBoundary();
+    title.truncate(characters.position());
     return title;
 }
 

@@ -33,6 +33,11 @@ constexpr int refreshIntervalMs = 50;
 // rather than for each of its requests.
 constexpr int retryPauseTicks = 20;
 
+// The longest title the window lays out, in UTF-16 units: some four screen widths of
+// the narrowest letters, over a minute to scroll by. A longer one is cut, as no one
+// reads it that far, while laying it out whole would cost every frame.
+constexpr int titleMaxLength = 256;
+
 // Equalizer columns: the bands from 0, then the preamplification.
 constexpr int eqBandCount = XMMS_EQ_BAND_COUNT;
 constexpr int preampColumn = eqBandCount;
@@ -104,7 +109,8 @@ extern const ScreenKeys settingsScreenKeys;  // settingsscreen.cpp
 extern const ScreenKeys equalizerScreenKeys; // equalizerscreen.cpp
 
 // The title of an entry as the window shows it, from the player's bytes (released
-// here; null gives an empty title) decoded with the named codec.
+// here; null gives an empty title) decoded with the named codec and cut where a
+// character ends to at most titleMaxLength.
 QString entryTitle(char *bytes, const char *codecName);
 
 // [-]MM:SS of a millisecond value, HH:MM from 100 minutes on; notes the value in

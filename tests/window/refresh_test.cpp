@@ -284,3 +284,44 @@ TEST_F(WindowUnansweringPlayer, KeysStillSendDuringThePause)
     window->animate(); // the pause goes on
     EXPECT_EQ(player->commands(), (Codes{XMMS_CMD_STOP}));
 }
+
+// --- Long titles ----------------------------------------------------------------------
+
+struct LongTitleCase
+{
+    const char *name;
+    std::string title; // UTF-8, as the player sends it
+    int shown;         // UTF-16 units kept
+};
+
+class WindowLongTitle : public WindowRefresh, public ::testing::WithParamInterface<LongTitleCase>
+{
+};
+
+TEST_P(WindowLongTitle, IsLaidOutCutWhereACharacterEnds)
+{
+    const LongTitleCase c = GetParam();
+    player->update([&](FakePlayer::State &s) { s.titles = {c.title}; });
+    play_position = -1;
+    window->screen = PlayerScreen;
+    window->animate();
+
+    const QString cut = QString::fromUtf8(c.title).left(c.shown);
+    EXPECT_EQ(window->titleText.size(), c.shown);
+    EXPECT_EQ(window->titleText, cut);
+    EXPECT_EQ(window->titleWidth, QFontMetrics(window->nameFont).horizontalAdvance(cut));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, WindowLongTitle,
+    ::testing::Values(
+        LongTitleCase{"AtTheBound", std::string(titleMaxLength, 'a'), titleMaxLength},
+        LongTitleCase{"NearlyTheLongestReply", std::string(60000, 'a'), titleMaxLength},
+        // U+1F3B5 takes two UTF-16 units, the second of them past the bound.
+        LongTitleCase{"PairAcrossTheBound",
+                      std::string(titleMaxLength - 1, 'a') + "\xF0\x9F\x8E\xB5" + "tail",
+                      titleMaxLength - 1},
+        // A combining acute accent belongs to the letter before it.
+        LongTitleCase{"AccentAfterTheBound", std::string(titleMaxLength, 'e') + "\xCC\x81" + "tail",
+                      titleMaxLength - 1}),
+    [](const auto &info) { return std::string(info.param.name); });
