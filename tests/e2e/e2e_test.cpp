@@ -574,7 +574,10 @@ int main(int argc, char **argv)
     becomeSubreaper();
 
     // Only for reading the skin's pictures; the programs under test get a display.
+    // The folder is private (mkdtemp makes it 0700), as Qt wants a runtime folder;
+    // each session gets one of its own.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_RUNTIME_DIR", root.constData(), 1);
     QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
