@@ -56,6 +56,9 @@ int main(int argc, char **argv)
 
     app.exec();
 
-    xmms_exit();
+    // A player that did not answer the last conversation would only hold the quit
+    // for the whole conversation bound once more; ending promptly matters more.
+    if (xmms_remote_last_call_reached())
+        xmms_exit();
     return 0;
 }
