@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -127,14 +128,13 @@ TEST_F(MusicCard, MainExampleGivesTheFourListsByteForByte)
     EXPECT_EQ(work.allTracks, QStringList({"B.mp3", "Rock/B.mp3", "Rock/a.wav", "a.ogg"}));
 }
 
-// The names that lists take their place under while `run` runs, in order: each list
-// appears under its final name either by being linked there or by a rename.
-QStringList placedLists(const QString &lists, const std::function<void()> &run)
+// The names that appear in `lists` while `run` runs, in order, for the inotify
+// events in `mask`; nothing when inotify is not to be had.
+QStringList namesAppearing(const QString &lists, uint32_t mask, const std::function<void()> &run)
 {
-    QStringList placed;
+    QStringList names;
     const int watch = inotify_init1(IN_NONBLOCK);
-    if (watch < 0 ||
-        inotify_add_watch(watch, QFile::encodeName(lists).constData(), IN_CREATE | IN_MOVED_TO) < 0)
+    if (watch < 0 || inotify_add_watch(watch, QFile::encodeName(lists).constData(), mask) < 0)
         return {"(no inotify)"};
     run();
     alignas(inotify_event) char buffer[16384];
@@ -142,14 +142,21 @@ QStringList placedLists(const QString &lists, const std::function<void()> &run)
     while ((size = read(watch, buffer, sizeof buffer)) > 0) {
         for (char *at = buffer; at < buffer + size;) {
             const auto *event = reinterpret_cast<const inotify_event *>(at);
-            const QString name = QFile::decodeName(event->name);
-            if (event->len && name.endsWith(QLatin1String(".m3u")))
-                placed << name;
+            if (event->len)
+                names << QFile::decodeName(event->name);
             at += sizeof(inotify_event) + event->len;
         }
     }
     close(watch);
-    return placed;
+    return names;
+}
+
+// The names that lists take their place under while `run` runs, in order: each list
+// appears under its final name either by being linked there or by a rename.
+QStringList placedLists(const QString &lists, const std::function<void()> &run)
+{
+    return namesAppearing(lists, IN_CREATE | IN_MOVED_TO, run)
+        .filter(QRegularExpression(QStringLiteral("\\.m3u$")));
 }
 
 TEST_F(MusicCard, ListsTakeTheirPlaceInWritingOrderWithTheLooseTracksListLast)
@@ -397,22 +404,9 @@ TEST_F(MusicCard, ListsPastTheFileSizeLimitKeepTheirOldTextAndTheProgramRuns)
 QStringList createdTemporaries(const QString &lists, const std::function<void()> &run)
 {
     QStringList created;
-    const int watch = inotify_init1(IN_NONBLOCK);
-    if (watch < 0 || inotify_add_watch(watch, QFile::encodeName(lists).constData(), IN_CREATE) < 0)
-        return {"(no inotify)"};
-    run();
-    alignas(inotify_event) char buffer[16384];
-    ssize_t size;
-    while ((size = read(watch, buffer, sizeof buffer)) > 0) {
-        for (char *at = buffer; at < buffer + size;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(at);
-            const QString name = QFile::decodeName(event->name);
-            if (event->len && !name.endsWith(QLatin1String(".m3u")))
-                created << name;
-            at += sizeof(inotify_event) + event->len;
-        }
-    }
-    close(watch);
+    for (const QString &name : namesAppearing(lists, IN_CREATE, run))
+        if (!name.endsWith(QLatin1String(".m3u")))
+            created << name;
     return created;
 }
 
