@@ -35,12 +35,12 @@ void changeEqualizerValue(bool up)
 // The cursor runs through the bands to the preamplification and around.
 void columnLeft(TovelPlayer &)
 {
-    eq_band = eq_band - 1 < 0 ? preampColumn : eq_band - 1;
+    eq_band = cursorStep(eq_band, -1, preampColumn);
 }
 
 void columnRight(TovelPlayer &)
 {
-    eq_band = eq_band + 1 > preampColumn ? 0 : eq_band + 1;
+    eq_band = cursorStep(eq_band, 1, preampColumn);
 }
 
 } // namespace

@@ -40,12 +40,12 @@ void activateRow(TovelPlayer &window)
 
 void rowUp(TovelPlayer &)
 {
-    set_pos = set_pos - 1 < 0 ? lastSettingsRow : set_pos - 1;
+    set_pos = cursorStep(set_pos, -1, lastSettingsRow);
 }
 
 void rowDown(TovelPlayer &)
 {
-    set_pos = set_pos + 1 > lastSettingsRow ? 0 : set_pos + 1;
+    set_pos = cursorStep(set_pos, 1, lastSettingsRow);
 }
 
 } // namespace

@@ -104,6 +104,14 @@ struct ScreenKeys
     std::vector<KeyRow> release;
 };
 
+// A screen's cursor moved one place back (step -1) or on (step 1) through 0 to
+// last, going round at either end.
+inline int cursorStep(int at, int step, int last)
+{
+    const int next = at + step;
+    return next < 0 ? last : next > last ? 0 : next;
+}
+
 extern const ScreenKeys playerScreenKeys;    // playerscreen.cpp
 extern const ScreenKeys settingsScreenKeys;  // settingsscreen.cpp
 extern const ScreenKeys equalizerScreenKeys; // equalizerscreen.cpp
