@@ -40,25 +40,44 @@ const TrackInfo &Playlist::info(int index)
     return *entry.info;
 }
 
+// Said once, not once per entry: a client may go on adding to a full list.
+bool Playlist::refusedAsFull()
+{
+    if (size() < MaxEntries)
+        return false;
+    if (!reportedFull)
+        g_printerr("tovel-player: the playlist is full at %d entries; no more are added\n",
+                   MaxEntries);
+    reportedFull = true;
+    return true;
+}
+
 void Playlist::append(const std::string &location, const std::string &baseDir)
 {
-    if (location.empty())
+    if (location.empty() || refusedAsFull())
         return;
-    if (isUri(location)) {
-        entries.push_back({location, std::nullopt});
+    std::string accepted = location;
+    if (!isUri(location)) {
+        std::string name = location;
+        if (g_str_has_prefix(name.c_str(), "file://")) {
+            gchar *file = g_filename_from_uri(name.c_str(), nullptr, nullptr);
+            if (!file)
+                return;
+            name = file;
+            g_free(file);
+        }
+        gchar *absolute = g_canonicalize_filename(name.c_str(), baseDir.c_str());
+        accepted = absolute;
+        g_free(absolute);
+    }
+    if (accepted.size() > MaxLocationLength) {
+        if (!reportedTooLong)
+            g_printerr("tovel-player: entries longer than %zu bytes are not added\n",
+                       MaxLocationLength);
+        reportedTooLong = true;
         return;
     }
-    std::string name = location;
-    if (g_str_has_prefix(name.c_str(), "file://")) {
-        gchar *file = g_filename_from_uri(name.c_str(), nullptr, nullptr);
-        if (!file)
-            return;
-        name = file;
-        g_free(file);
-    }
-    gchar *absolute = g_canonicalize_filename(name.c_str(), baseDir.c_str());
-    entries.push_back({absolute, std::nullopt});
-    g_free(absolute);
+    entries.push_back({std::move(accepted), std::nullopt});
 }
 
 int Playlist::add(const std::string &name)
@@ -98,6 +117,8 @@ bool Playlist::addM3u(const std::string &path)
             line.pop_back();
         if (line.empty() || line[0] == '#')
             continue;
+        if (refusedAsFull())
+            break; // the rest of a list that is too long is not looked at
         append(line, baseDir);
     }
     return true;

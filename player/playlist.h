@@ -5,6 +5,7 @@
 
 #include "trackinfo.h"
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@ bool isUri(const std::string &location);
 class Playlist
 {
 public:
+    // What a list holds, however its entries arrive (by request, on the command
+    // line, from an .m3u): a location no longer than a path the system can open
+    // (PATH_MAX counts the zero byte), and entries far beyond any music collection.
+    // An entry past either is not added, and the first such one is reported.
+    static constexpr size_t MaxLocationLength = PATH_MAX - 1;
+    static constexpr int MaxEntries = 100000;
+
     int size() const { return int(entries.size()); }
     bool contains(int index) const { return index >= 0 && index < size(); }
     const std::string &location(int index) const { return entries[size_t(index)].location; }
@@ -26,7 +34,7 @@ public:
     void clear() { entries.clear(); }
 
     // Reads an .m3u file (comments skipped, relative lines taken from the file's
-    // folder); false when it is no regular file or cannot be read.
+    // folder) up to a full list; false when it is no regular file or cannot be read.
     bool addM3u(const std::string &path);
     // Writes every location, one per line, through a temporary file.
     bool saveM3u(const std::string &path) const;
@@ -38,7 +46,10 @@ private:
         std::optional<TrackInfo> info;
     };
     void append(const std::string &location, const std::string &baseDir);
+    bool refusedAsFull();
     std::vector<Entry> entries;
+    bool reportedFull = false;
+    bool reportedTooLong = false;
 };
 
 #endif

@@ -1,7 +1,10 @@
 // The playlist as the daemon reports it: where it comes from at start, titles and
-// lengths from the tags, adding and clearing, and what is kept between runs.
+// lengths from the tags, adding and clearing, what is kept between runs, and how
+// much it holds.
 #include "fixture.h"
 
+#include "packet.h"
+#include "playlist.h"
 #include "playlistgenerator.h"
 
 #include <QDir>
@@ -11,7 +14,20 @@ namespace {
 
 class Playlist : public PlayerTest
 {
+protected:
+    // How many times the daemon said `text` on stderr.
+    int timesSaid(const std::string &text)
+    {
+        std::string errors = daemon.errors();
+        int times = 0;
+        for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1))
+            ++times;
+        return times;
+    }
 };
+
+// The daemon's list, beside the fixture of the same name.
+constexpr int MaxEntries = ::Playlist::MaxEntries;
 
 TEST_F(Playlist, TitlesAndLengthsComeFromTheTags)
 {
@@ -132,6 +148,45 @@ TEST_F(Playlist, AnM3uOnTheCommandLineIsExpanded)
     ASSERT_EQ(xmms_remote_get_playlist_length(s), 2);
     EXPECT_EQ(taken(xmms_remote_get_playlist_file(s, 0)), tracks().mp3);
     EXPECT_EQ(taken(xmms_remote_get_playlist_file(s, 1)), tracks().ogg);
+}
+
+TEST_F(Playlist, AddsLongerThanAPathAreRefusedAndSaidOnce)
+{
+    startWith({tracks().mp3});
+    std::string tooLong = "/music/" + std::string(XMMS_MAX_DATA_LENGTH - 8, 'a');
+    for (int i = 0; i < 20; ++i)
+        xmms_remote_playlist_add_url_string(s, tooLong.c_str());
+    xmms_remote_playlist_add_url_string(s, tracks().ogg.c_str());
+    ASSERT_EQ(xmms_remote_get_playlist_length(s), 2);
+    EXPECT_EQ(taken(xmms_remote_get_playlist_file(s, 1)), tracks().ogg);
+    EXPECT_EQ(timesSaid("longer than"), 1) << daemon.errors();
+
+    ASSERT_EQ(daemon.quit(), 0) << daemon.errors();
+    std::string saved = readFile(daemon.home + "/.xmms/tovel-player.m3u");
+    EXPECT_TRUE(saved == tracks().mp3 + "\n" + tracks().ogg + "\n")
+        << "the saved list holds " << saved.size() << " bytes";
+}
+
+TEST_F(Playlist, ASavedListPastTheCountIsReadUpToItAndTakesNoMore)
+{
+    std::string kept;
+    for (int i = 0; i < MaxEntries; ++i)
+        kept += "/music/" + std::to_string(i) + ".ogg\n";
+    ASSERT_EQ(g_mkdir_with_parents((daemon.home + "/.xmms").c_str(), 0700), 0);
+    writeFile(daemon.home + "/.xmms/tovel-player.m3u", kept + "/music/one-too-many.ogg\n");
+
+    startWith({});
+    EXPECT_EQ(xmms_remote_get_playlist_length(s), MaxEntries);
+    EXPECT_EQ(taken(xmms_remote_get_playlist_file(s, MaxEntries - 1)),
+              "/music/" + std::to_string(MaxEntries - 1) + ".ogg");
+    xmms_remote_playlist_add_url_string(s, tracks().ogg.c_str());
+    EXPECT_EQ(xmms_remote_get_playlist_length(s), MaxEntries);
+    EXPECT_EQ(timesSaid("full"), 1) << daemon.errors();
+
+    ASSERT_EQ(daemon.quit(), 0) << daemon.errors();
+    std::string saved = readFile(daemon.home + "/.xmms/tovel-player.m3u");
+    EXPECT_EQ(saved.size(), kept.size());
+    EXPECT_TRUE(saved == kept) << "the saved list is not the first entries read";
 }
 
 } // namespace
