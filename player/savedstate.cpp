@@ -1,5 +1,7 @@
 #include "savedstate.h"
 
+#include "regularfile.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -57,8 +59,11 @@ float readFloat(GKeyFile *file, const char *key, float fallback)
 SavedState loadSavedState(const std::string &path)
 {
     SavedState state;
+    // Read as a regular file only: a FIFO in its place would hold up start-up.
+    std::string text;
     GKeyFile *file = g_key_file_new();
-    if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+    if (readRegularFile(path, text) &&
+        g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) {
         state.position = readInt(file, "position", state.position);
         state.timeMs = readInt(file, "time", state.timeMs);
         state.repeat = readBool(file, "repeat", state.repeat);

@@ -21,7 +21,8 @@ struct SavedState
     EqualizerBands bands{};
 };
 
-// Missing or unreadable keys keep their defaults.
+// Missing or unreadable keys keep their defaults, as do all of them when `path`
+// is no regular file.
 SavedState loadSavedState(const std::string &path);
 bool saveSavedState(const std::string &path, const SavedState &state);
 

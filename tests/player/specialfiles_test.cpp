@@ -1,7 +1,10 @@
 // Entries that are no regular file, such as a FIFO or a device, whether added so
 // or put in a track's place after the list was read: the daemon neither opens
-// them for tags nor plays them, and stays responsive to clients and signals.
+// them for tags nor plays them, and stays responsive to clients and signals. Nor
+// does a FIFO in the place of a file it reads at start-up hold it up.
 #include "fixture.h"
+
+#include "packet.h"
 
 #include <csignal>
 #include <functional>
@@ -76,6 +79,32 @@ TEST_F(SpecialFiles, APlaylistThatIsAFifoAddsNothing)
     xmms_remote_playlist_add_url_string(s, list.c_str());
     EXPECT_EQ(xmms_remote_get_playlist_length(s), 1);
     staysResponsive(daemon);
+}
+
+TEST_F(SpecialFiles, AFifoInPlaceOfTheSavedStateOrListDoesNotHoldUpStartUp)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> fifos; // below the home's .xmms folder
+    } cases[] = {
+        {"the saved state", {"tovel-player.state"}},
+        {"the saved playlist", {"tovel-player.m3u"}},
+        {"both, and the all-tracks list",
+         {"tovel-player.state", "tovel-player.m3u", "Playlist/Все треки.m3u"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string home = daemon.home + "/" + std::to_string(&c - cases);
+        ASSERT_EQ(g_mkdir_with_parents((home + "/.xmms/Playlist").c_str(), 0700), 0);
+        for (const std::string &name : c.fifos)
+            ASSERT_EQ(mkfifo((home + "/.xmms/" + name).c_str(), 0600), 0) << name;
+        Daemon player(home, Daemon::freshSession());
+        ASSERT_TRUE(player.startAndWait({})) << player.errors();
+        EXPECT_EQ(xmms_remote_get_playlist_length(player.session), 0);
+        EXPECT_EQ(xmms_remote_get_main_volume(player.session), XMMS_VOLUME_MAX) << "not answered";
+        staysResponsive(player);
+    }
 }
 
 } // namespace
