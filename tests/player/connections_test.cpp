@@ -137,6 +137,35 @@ TEST_F(Connections, ClientsLeavingBeforeTheReplyCostNothing)
     othersAreServed();
 }
 
+TEST_F(Connections, ARequestOfAnyVersionIsAnsweredAsOneOfVersionOne)
+{
+    // A request's layout does not depend on its version field, so the field is not
+    // looked at: a client of another version of the protocol is served the same.
+    const std::string title = "Gamma - Long";
+    for (uint16_t version :
+         {uint16_t(XMMS_PROTOCOL_VERSION), uint16_t(0), uint16_t(2), uint16_t(0xFFFF)}) {
+        SCOPED_TRACE(testing::Message() << "version " << version);
+        int fd = rawConnection();
+        int32_t position = 0;
+        RequestPktHeader header{version, XMMS_CMD_GET_PLAYLIST_TITLE, sizeof position};
+        std::string request(reinterpret_cast<const char *>(&header), sizeof header);
+        request.append(reinterpret_cast<const char *>(&position), sizeof position);
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+
+        std::string reply(8 + title.size() + 1 + 8, '\0');
+        ASSERT_EQ(recv(fd, reply.data(), reply.size(), MSG_WAITALL), ssize_t(reply.size()));
+        ServerPktHeader value, ack;
+        std::memcpy(&value, reply.data(), 8);
+        std::memcpy(&ack, reply.data() + reply.size() - 8, 8);
+        EXPECT_EQ(value.data_length, title.size() + 1);
+        EXPECT_EQ(reply.substr(8, title.size() + 1), title + '\0');
+        EXPECT_EQ(ack.data_length, 0u);
+        EXPECT_TRUE(closedByPeer(fd, 2000)) << "one request per connection";
+        close(fd);
+    }
+    othersAreServed();
+}
+
 TEST_F(Connections, UnknownCodesAndStrayBytesAreAcknowledged)
 {
     for (uint16_t code : {0, 1, 21, 22, 40, 50, 51, 999}) {
