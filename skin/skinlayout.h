@@ -42,8 +42,40 @@ struct SkinLayoutKey
     int32_t SkinLayout::*member;
 };
 
-// The 46 integer keys in the order in which they are read.
-extern const SkinLayoutKey skinLayoutKeys[46];
+#define TOVEL_SKIN_KEY(group, name)                                                                \
+    {                                                                                              \
+        group, #name, &SkinLayout::name                                                            \
+    }
+
+// The integer keys in the order in which they are read; it is not the declaration
+// order of SkinLayout.
+inline constexpr SkinLayoutKey skinLayoutKeys[] = {
+    TOVEL_SKIN_KEY("Positions", PlayPauseButton_X), TOVEL_SKIN_KEY("Positions", PlayPauseButton_Y),
+    TOVEL_SKIN_KEY("Positions", NextButton_X),      TOVEL_SKIN_KEY("Positions", NextButton_Y),
+    TOVEL_SKIN_KEY("Positions", PrewButton_X),      TOVEL_SKIN_KEY("Positions", PrewButton_Y),
+    TOVEL_SKIN_KEY("Positions", VolumeBar_X),       TOVEL_SKIN_KEY("Positions", VolumeBar_Y),
+    TOVEL_SKIN_KEY("Positions", VolumeText_X),      TOVEL_SKIN_KEY("Positions", VolumeText_Y),
+    TOVEL_SKIN_KEY("Positions", VolumeMute_X),      TOVEL_SKIN_KEY("Positions", VolumeMute_Y),
+    TOVEL_SKIN_KEY("Positions", TrackTime_X),       TOVEL_SKIN_KEY("Positions", TrackTime_Y),
+    TOVEL_SKIN_KEY("Positions", ProgressBar_X),     TOVEL_SKIN_KEY("Positions", ProgressBar_Y),
+    TOVEL_SKIN_KEY("Positions", CurrentTime_X),     TOVEL_SKIN_KEY("Positions", CurrentTime_Y),
+    TOVEL_SKIN_KEY("Positions", Shuffle_X),         TOVEL_SKIN_KEY("Positions", Shuffle_Y),
+    TOVEL_SKIN_KEY("Positions", Repeat_X),          TOVEL_SKIN_KEY("Positions", Repeat_Y),
+    TOVEL_SKIN_KEY("Positions", Equal_Interval),    TOVEL_SKIN_KEY("Positions", Equal_X),
+    TOVEL_SKIN_KEY("Positions", Equal_Y),           TOVEL_SKIN_KEY("Positions", EqualCursor_X),
+    TOVEL_SKIN_KEY("Positions", EqualCursor_Y),     TOVEL_SKIN_KEY("Positions", Settings_Interval),
+    TOVEL_SKIN_KEY("Positions", Settings_X),        TOVEL_SKIN_KEY("Positions", Settings_Y),
+    TOVEL_SKIN_KEY("Positions", SettingsCursor_X),  TOVEL_SKIN_KEY("Positions", SettingsCursor_Y),
+    TOVEL_SKIN_KEY("Positions", SettingsStatus_X),  TOVEL_SKIN_KEY("Positions", PlaylistDetail_X),
+    TOVEL_SKIN_KEY("Positions", PlaylistDetail_Y),  TOVEL_SKIN_KEY("Positions", TrackDetail_X),
+    TOVEL_SKIN_KEY("Positions", TrackDetail_Y),     TOVEL_SKIN_KEY("Positions", NameText_X),
+    TOVEL_SKIN_KEY("Positions", NameText_Y),        TOVEL_SKIN_KEY("Positions", NameText_W),
+    TOVEL_SKIN_KEY("Positions", NameText_H),        TOVEL_SKIN_KEY("Fonts", NameFontSize),
+    TOVEL_SKIN_KEY("Fonts", VolumeFontSize),        TOVEL_SKIN_KEY("Fonts", DetailsFontSize),
+    TOVEL_SKIN_KEY("Fonts", CurrentTimeFontSize),   TOVEL_SKIN_KEY("Fonts", TrackTimeFontSize),
+};
+
+#undef TOVEL_SKIN_KEY
 
 // The five colour keys of the group "Colors", in the order name, volume, details,
 // current time, track time.

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -44,31 +45,31 @@ TEST_F(SkinFile, OnlyOneKeyLeavesEveryOtherValueZeroAndEveryColourEmpty)
 
 TEST(SkinKeys, AreReadInTheirOrderIntoTheMembersOfTheSameName)
 {
-    const char *const expected[46] = {
-        "PlayPauseButton_X", "PlayPauseButton_Y", "NextButton_X",
-        "NextButton_Y",      "PrewButton_X",      "PrewButton_Y",
-        "VolumeBar_X",       "VolumeBar_Y",       "VolumeText_X",
-        "VolumeText_Y",      "VolumeMute_X",      "VolumeMute_Y",
-        "TrackTime_X",       "TrackTime_Y",       "ProgressBar_X",
-        "ProgressBar_Y",     "CurrentTime_X",     "CurrentTime_Y",
-        "Shuffle_X",         "Shuffle_Y",         "Repeat_X",
-        "Repeat_Y",          "Equal_Interval",    "Equal_X",
-        "Equal_Y",           "EqualCursor_X",     "EqualCursor_Y",
-        "Settings_Interval", "Settings_X",        "Settings_Y",
-        "SettingsCursor_X",  "SettingsCursor_Y",  "SettingsStatus_X",
-        "PlaylistDetail_X",  "PlaylistDetail_Y",  "TrackDetail_X",
-        "TrackDetail_Y",     "NameText_X",        "NameText_Y",
-        "NameText_W",        "NameText_H",        "NameFontSize",
-        "VolumeFontSize",    "DetailsFontSize",   "CurrentTimeFontSize",
-        "TrackTimeFontSize"};
+    const char *const expected[] = {"PlayPauseButton_X", "PlayPauseButton_Y", "NextButton_X",
+                                    "NextButton_Y",      "PrewButton_X",      "PrewButton_Y",
+                                    "VolumeBar_X",       "VolumeBar_Y",       "VolumeText_X",
+                                    "VolumeText_Y",      "VolumeMute_X",      "VolumeMute_Y",
+                                    "TrackTime_X",       "TrackTime_Y",       "ProgressBar_X",
+                                    "ProgressBar_Y",     "CurrentTime_X",     "CurrentTime_Y",
+                                    "Shuffle_X",         "Shuffle_Y",         "Repeat_X",
+                                    "Repeat_Y",          "Equal_Interval",    "Equal_X",
+                                    "Equal_Y",           "EqualCursor_X",     "EqualCursor_Y",
+                                    "Settings_Interval", "Settings_X",        "Settings_Y",
+                                    "SettingsCursor_X",  "SettingsCursor_Y",  "SettingsStatus_X",
+                                    "PlaylistDetail_X",  "PlaylistDetail_Y",  "TrackDetail_X",
+                                    "TrackDetail_Y",     "NameText_X",        "NameText_Y",
+                                    "NameText_W",        "NameText_H",        "NameFontSize",
+                                    "VolumeFontSize",    "DetailsFontSize",   "CurrentTimeFontSize",
+                                    "TrackTimeFontSize"};
+    ASSERT_EQ(std::size(skinLayoutKeys), std::size(expected));
     SkinLayout layout{};
     std::set<const int32_t *> members;
-    for (int i = 0; i < 46; ++i) {
+    for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_STREQ(skinLayoutKeys[i].key, expected[i]);
         EXPECT_STREQ(skinLayoutKeys[i].group, i < 41 ? "Positions" : "Fonts") << expected[i];
         members.insert(&(layout.*skinLayoutKeys[i].member));
     }
-    EXPECT_EQ(members.size(), 46u) << "two keys fill the same member";
+    EXPECT_EQ(members.size(), std::size(expected)) << "two keys fill the same member";
 }
 
 TEST_F(SkinFile, EveryKeyFillsItsNamedMemberAndEveryColourItsText)
@@ -77,7 +78,7 @@ TEST_F(SkinFile, EveryKeyFillsItsNamedMemberAndEveryColourItsText)
                          "DetailsFontColor=007,008,009\nCurrentTimeFontColor=010,011,012\n"
                          "TrackTimeFontColor=013,014,015\n";
     const char *group = nullptr;
-    for (int i = 0; i < 46; ++i) {
+    for (int i = 0; i < int(std::size(skinLayoutKeys)); ++i) {
         if (!group || qstrcmp(group, skinLayoutKeys[i].group) != 0) {
             group = skinLayoutKeys[i].group;
             content += QByteArray("[") + group + "]\n";
@@ -85,7 +86,7 @@ TEST_F(SkinFile, EveryKeyFillsItsNamedMemberAndEveryColourItsText)
         content += QByteArray(skinLayoutKeys[i].key) + "=" + QByteArray::number(100 + i) + "\n";
     }
     const SkinDefinition skin = readWith(content);
-    for (int i = 0; i < 46; ++i)
+    for (int i = 0; i < int(std::size(skinLayoutKeys)); ++i)
         EXPECT_EQ(skin.layout.*skinLayoutKeys[i].member, 100 + i) << skinLayoutKeys[i].key;
     // Members whose reading order differs from their declaration order.
     EXPECT_EQ(skin.layout.VolumeBar_X, 106);
