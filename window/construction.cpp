@@ -6,6 +6,7 @@
 #include "playlistgenerator.h"
 #include "qcopchannel.h"
 #include "skinlayout.h"
+#include "skinpictures.h"
 #include "systemfont.h"
 #include "texthelpers.h"
 #include "xmmsctrl.h"
@@ -65,26 +66,15 @@ TovelPlayer::TovelPlayer() : ZKbMainWidget(ZHeader::FULL_TYPE, nullptr, "ZMainWi
     trackTimeColor = colorFromText(trackTimeColorText);
     qDebug("Skin color init ok");
 
-    bgPlayPixmap.load(skinDir + "bg_play.png");
-    bgEqPixmap.load(skinDir + "bg_eq.png");
-    playPixmap.load(skinDir + "play.png");
-    pausePixmap.load(skinDir + "pause.png");
-    stopPixmap.load(skinDir + "stop.png");
-    nextPixmap.load(skinDir + "next.png");
-    prewPixmap.load(skinDir + "prew.png");
-    forwardPixmap.load(skinDir + "forward.png");
-    rewindPixmap.load(skinDir + "rewind.png");
-    volumeBarPixmap.load(skinDir + "volumebar.png");
-    volumePixmap.load(skinDir + "volume.png");
-    mutePixmap.load(skinDir + "mute.png");
-    progressBarPixmap.load(skinDir + "progressbar.png");
-    shufflePixmap.load(skinDir + "shuffle.png");
-    repeatPixmap.load(skinDir + "repeat.png");
-    equalPixmap.load(skinDir + "equal.png");
-    equalCursorPixmap.load(skinDir + "equalcursor.png");
-    setCursorPixmap.load(skinDir + "setcursor.png");
-    onPixmap.load(skinDir + "on.png");
-    offPixmap.load(skinDir + "off.png");
+    for (const SkinPicture &picture : skinPictures) {
+        const SkinPictureRead read = readSkinPicture(skinDir + picture.file);
+        if (read.outcome == SkinPictureRead::TooLarge)
+            qWarning("Skin picture %s is %dx%d pixels, larger than the %dx%d screen: not loaded",
+                     picture.file, read.size.width(), read.size.height(),
+                     skinPictureMaxSize.width(), skinPictureMaxSize.height());
+        // A picture that is missing, unreadable or refused stays empty.
+        this->*picture.pixmap = QPixmap::fromImage(read.image);
+    }
 
     bgHeight = bgPlayPixmap.height();
     backBuffer = QPixmap(screenWidth, bgHeight);
