@@ -2,11 +2,11 @@
 
 #include "skinfolder.h"
 #include "skinlayout.h"
+#include "skinpictures.h"
 #include "zconfig.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSize>
@@ -15,9 +15,6 @@
 #include <limits>
 
 namespace {
-
-constexpr int screenWidth = 240;
-constexpr int screenHeight = 320;
 
 // Geometry is worked out in 64 bits: Equal_X + 10 * Equal_Interval and the like
 // must not overflow on a skin with absurd values.
@@ -77,24 +74,33 @@ private:
 
     void checkPictures()
     {
-        for (const char *file : skinPictures) {
-            const QString name = QString::fromLatin1(file);
-            const QString path = m_dir.filePath(name);
-            QSize size;
-            if (!QFileInfo::exists(path)) {
-                report(name, QStringLiteral("missing, stays empty"));
-            } else {
-                // The window loads with the format taken from the content.
-                QImageReader reader(path);
-                reader.setDecideFormatFromContent(true);
-                const QImage image = reader.read();
-                if (image.isNull())
-                    report(name, QStringLiteral("not a picture that can be read (%1), stays empty")
-                                     .arg(reader.errorString()));
-                else
-                    size = image.size();
+        for (const SkinPicture &picture : skinPictures) {
+            const QString name = QString::fromLatin1(picture.file);
+            // Read as the window reads it, so that what is reported is what it shows.
+            const SkinPictureRead read = readSkinPicture(m_dir.filePath(name));
+            const QString emptied =
+                QStringLiteral("stays empty (%1)").arg(QLatin1String(picture.role));
+            switch (read.outcome) {
+            case SkinPictureRead::Loaded:
+                break;
+            case SkinPictureRead::Missing:
+                report(name, QStringLiteral("missing, ") + emptied);
+                break;
+            case SkinPictureRead::Unreadable:
+                report(name, QStringLiteral("not a picture that can be read (%1), %2")
+                                 .arg(read.error, emptied));
+                break;
+            case SkinPictureRead::TooLarge:
+                report(name, QStringLiteral("%1x%2 pixels, larger than the %3x%4 screen: not "
+                                            "loaded, %5")
+                                 .arg(read.size.width())
+                                 .arg(read.size.height())
+                                 .arg(skinPictureMaxSize.width())
+                                 .arg(skinPictureMaxSize.height())
+                                 .arg(emptied));
+                break;
             }
-            m_sizes.insert(name, size.isValid() ? size : QSize(0, 0));
+            m_sizes.insert(name, read.image.size());
         }
     }
 
@@ -252,11 +258,6 @@ private:
                                   "is 0 pixels high and shows nothing"));
             return;
         }
-        if (m_windowHeight > screenHeight)
-            report(QStringLiteral("bg_play.png"),
-                   QStringLiteral("%1 pixels high, taller than the %2-pixel screen")
-                       .arg(m_windowHeight)
-                       .arg(screenHeight));
         for (const char *file : {"bg_play.png", "bg_eq.png"}) {
             const QSize size = pictureSize(file);
             if (size.isEmpty())

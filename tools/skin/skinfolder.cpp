@@ -1,14 +1,11 @@
 #include "skinfolder.h"
 
+#include "skinpictures.h"
+
 #include <QDir>
 #include <QFileInfo>
 
-const char *const skinPictures[20] = {
-    "bg_play.png", "bg_eq.png",       "play.png",        "pause.png",   "stop.png",
-    "next.png",    "prew.png",        "forward.png",     "rewind.png",  "volumebar.png",
-    "volume.png",  "mute.png",        "progressbar.png", "shuffle.png", "repeat.png",
-    "equal.png",   "equalcursor.png", "setcursor.png",   "on.png",      "off.png",
-};
+#include <iterator>
 
 SkinFolderState skinFolderState(const QString &dir)
 {
@@ -17,8 +14,8 @@ SkinFolderState skinFolderState(const QString &dir)
     const QDir folder(dir);
     if (folder.exists(QStringLiteral("skin.ini")))
         return SkinFolderPresent;
-    for (const char *picture : skinPictures) {
-        if (folder.exists(QString::fromLatin1(picture)))
+    for (const SkinPicture &picture : skinPictures) {
+        if (folder.exists(QString::fromLatin1(picture.file)))
             return SkinFolderPresent;
     }
     return SkinFolderEmpty;
@@ -30,8 +27,9 @@ QString skinFolderProblem(const QString &dir, SkinFolderState state)
     case SkinFolderMissing:
         return QStringLiteral("%1: no such folder").arg(dir);
     case SkinFolderEmpty:
-        return QStringLiteral("%1: not a skin: neither skin.ini nor any of its twenty pictures")
-            .arg(dir);
+        return QStringLiteral("%1: not a skin: neither skin.ini nor any of its %2 pictures")
+            .arg(dir)
+            .arg(std::size(skinPictures));
     case SkinFolderPresent:
         break;
     }
