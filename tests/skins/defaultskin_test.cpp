@@ -2,6 +2,7 @@
 // places fits on the 240 x 320 screen without overlapping, with the texts measured
 // in the fonts the window builds from the skin's sizes.
 #include "skinlayout.h"
+#include "skinpictures.h"
 #include "systemfont.h"
 
 #include <INIReader.h>
@@ -20,21 +21,15 @@ namespace {
 const QString skinDir = QStringLiteral(TOVEL_DEFAULT_SKIN_DIR "/");
 const QRect screenRect(0, 0, 240, 320);
 
-const char *const pictureNames[] = {
-    "bg_play.png", "bg_eq.png",       "play.png",        "pause.png",   "stop.png",
-    "next.png",    "prew.png",        "forward.png",     "rewind.png",  "volumebar.png",
-    "volume.png",  "mute.png",        "progressbar.png", "shuffle.png", "repeat.png",
-    "equal.png",   "equalcursor.png", "setcursor.png",   "on.png",      "off.png",
-};
-
 class DefaultSkin : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
         def = readSkinDefinition(skinDir + "skin.ini");
-        for (const char *name : pictureNames)
-            pictures[name] = QImage(skinDir + name);
+        // Read as the window reads them: what it refuses stays a null picture here.
+        for (const SkinPicture &picture : skinPictures)
+            pictures[picture.file] = readSkinPicture(skinDir + picture.file).image;
     }
 
     static QSize size(const char *name) { return pictures.at(name).size(); }
@@ -87,11 +82,12 @@ TEST_F(DefaultSkin, DefinesEveryKeyAndColourInItsExactForm)
 
 TEST_F(DefaultSkin, HasEveryPictureWithTransparencyWhereItLiesOverTheGround)
 {
-    for (const char *name : pictureNames)
-        EXPECT_FALSE(pictures.at(name).isNull()) << name;
+    for (const SkinPicture &picture : skinPictures)
+        EXPECT_FALSE(pictures.at(picture.file).isNull()) << picture.file;
     EXPECT_EQ(size("bg_play.png"), screenRect.size());
     EXPECT_EQ(size("bg_eq.png"), screenRect.size());
-    for (const char *name : pictureNames) {
+    for (const SkinPicture &skinPicture : skinPictures) {
+        const char *name = skinPicture.file;
         const QImage &picture = pictures.at(name);
         if (picture.isNull() || QByteArray(name).startsWith("bg_"))
             continue;

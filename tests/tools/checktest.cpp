@@ -2,9 +2,12 @@
 #include "skintoolrun.h"
 #include "testskin.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -66,6 +69,29 @@ void writeZeroWidthPng(const QString &path)
     file.write(png);
 }
 
+// An icon whose directory gives it 16x16 pixels while the PNG it holds is `size`:
+// only decoding finds out how large it is.
+void writeIconHidingItsSize(const QString &path, const QSize &size)
+{
+    QImage picture(size, QImage::Format_Indexed8);
+    picture.setColorTable({qRgb(255, 0, 0)});
+    picture.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+
+    QByteArray icon;
+    QDataStream out(&icon, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0) << quint16(1) << quint16(1);             // an icon file of one image
+    out << quint8(16) << quint8(16) << quint8(0) << quint8(0); // 16x16, no palette
+    out << quint16(1) << quint16(32) << quint32(png.size()) << quint32(22);
+    icon.append(png);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(icon);
+}
+
 TEST(SkinCheck, CompleteSkinsReportNothing)
 {
     const QString solid = skinPath("solid");
@@ -121,7 +147,28 @@ const BrokenSkin brokenSkins[] = {
     {"missing_picture",
      [](TestSkin &s) { s.missing << "shuffle.png"; },
      nullptr,
-     {"shuffle.png: missing, stays empty"}},
+     {"shuffle.png: missing, stays empty (the shuffle mark)"}},
+    {"picture_beyond_screen",
+     [](TestSkin &s) {
+         s.sizes["shuffle.png"] = {5600, 5600};
+     },
+     nullptr,
+     {"shuffle.png: 5600x5600 pixels, larger than the 240x320 screen: not loaded, stays empty "
+      "(the shuffle mark)"}},
+    {"background_beyond_screen",
+     [](TestSkin &s) {
+         s.sizes["bg_play.png"] = {240, 321};
+     },
+     nullptr,
+     {"bg_play.png: 240x321 pixels, larger than the 240x320 screen: not loaded, stays empty",
+      "bg_play.png: the window is as high as this picture: without it the window is 0 pixels "
+      "high"}},
+    {"picture_larger_than_its_header_says",
+     nullptr,
+     [](const QString &d) {
+         writeIconHidingItsSize(d + "/repeat.png", {2000, 2000});
+     },
+     {"repeat.png: not a picture that can be read"}},
     {"missing_key",
      nullptr,
      [](const QString &d) { editIni(d, "NameText_W", ""); },

@@ -136,6 +136,32 @@ TEST(SkinPreview, DrawsWhatTheWindowDrawsForTheSameState)
                   "equalcursor.png");
 }
 
+TEST(SkinPreview, LeavesOutPicturesBeyondTheScreenAsTheWindowDoes)
+{
+    TestSkin withLargeMark = TestSkin::spaced();
+    withLargeMark.sizes["shuffle.png"] = {5600, 5600};
+    const QString markSkin = QDir(testRoot()).filePath("large-mark");
+    ASSERT_TRUE(writeTestSkin(markSkin, withLargeMark));
+    const QString markOut = QDir(testRoot()).filePath("large-mark-out");
+    const ToolRun markRun = runSkinTool({"preview", markSkin, markOut});
+    ASSERT_EQ(markRun.status, 0) << qPrintable(markRun.errors);
+    EXPECT_TRUE(markRun.errors.contains("shuffle.png is 5600x5600")) << qPrintable(markRun.errors);
+    // Shuffle is on in the preview, yet its place shows the background.
+    const SkinLayout &l = withLargeMark.layout;
+    expectPicture(QImage(markOut + "/player.png"), l.Shuffle_X + 5, l.Shuffle_Y + 5, "bg_play.png");
+
+    // Without its background the window has nothing to draw on.
+    TestSkin withTallBackground = TestSkin::spaced();
+    withTallBackground.sizes["bg_play.png"] = {240, 321};
+    const QString tallSkin = QDir(testRoot()).filePath("tall-background");
+    ASSERT_TRUE(writeTestSkin(tallSkin, withTallBackground));
+    const QString tallOut = QDir(testRoot()).filePath("tall-background-out");
+    const ToolRun tallRun = runSkinTool({"preview", tallSkin, tallOut});
+    EXPECT_EQ(tallRun.status, 1);
+    EXPECT_TRUE(tallRun.errors.contains("bg_play.png is 240x321")) << qPrintable(tallRun.errors);
+    EXPECT_FALSE(QFileInfo::exists(tallOut + "/player.png"));
+}
+
 TEST(SkinPreview, RefusesNoSkinAndAnUnwritableFolder)
 {
     ASSERT_TRUE(writeTestSkin(QDir(testRoot()).filePath("skin"), TestSkin::spaced()));

@@ -2,6 +2,8 @@
 // input that must still give a window.
 #include "windowtest.h"
 
+#include "skinpictures.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -70,6 +72,62 @@ TEST_F(WindowTest, ScalesComeFromThePicturesSizes)
     EXPECT_EQ(window->equalWidth, 9);
     EXPECT_FLOAT_EQ(window->equalBandScale, 64 / 320.0f);
     EXPECT_FLOAT_EQ(window->equalPreampScale, 64 / 160.0f);
+}
+
+// Collects the warnings written while it lives.
+class WarningLog
+{
+public:
+    WarningLog() { previous = qInstallMessageHandler(collect); }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(previous);
+        warnings.clear();
+    }
+    static QStringList warnings;
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type == QtWarningMsg)
+            warnings << message;
+    }
+    QtMessageHandler previous;
+};
+QStringList WarningLog::warnings;
+
+TEST_F(WindowTest, PicturesBeyondTheScreenStayEmptyWithAWarningNamingThem)
+{
+    TestSkin s = TestSkin::spaced();
+    // One pixel too wide, one too high, far beyond both; the background just fits.
+    const QMap<QString, QSize> beyond = {
+        {"repeat.png", {241, 10}}, {"on.png", {10, 321}}, {"shuffle.png", {5600, 5600}}};
+    for (auto it = beyond.cbegin(); it != beyond.cend(); ++it)
+        s.sizes[it.key()] = it.value();
+    s.sizes["bg_play.png"] = {240, 320};
+
+    QStringList warnings;
+    {
+        const WarningLog log;
+        build(s);
+        warnings = WarningLog::warnings;
+    }
+
+    for (const SkinPicture &picture : skinPictures) {
+        const QPixmap &pixmap = window.get()->*picture.pixmap;
+        const auto refused = beyond.constFind(picture.file);
+        if (refused == beyond.cend()) {
+            EXPECT_FALSE(pixmap.isNull()) << picture.file;
+            continue;
+        }
+        EXPECT_TRUE(pixmap.isNull()) << picture.file;
+        const QString size = QString("%1x%2").arg(refused->width()).arg(refused->height());
+        EXPECT_EQ(warnings.filter(picture.file).size(), 1) << picture.file;
+        EXPECT_TRUE(warnings.filter(picture.file).value(0).contains(size))
+            << qPrintable(warnings.join('\n'));
+    }
+    EXPECT_EQ(warnings.size(), beyond.size()) << qPrintable(warnings.join('\n'));
+    EXPECT_EQ(window->bgHeight, 320);
 }
 
 TEST_F(WindowTest, FontsAndColoursComeFromTheSkin)

@@ -1,27 +1,33 @@
 #include "testskin.h"
 
+#include "skinpictures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTextStream>
 
+#include <algorithm>
+#include <iterator>
+
 QStringList testSkinPictures()
 {
-    return {
-        "bg_play.png", "bg_eq.png",       "play.png",        "pause.png",   "stop.png",
-        "next.png",    "prew.png",        "forward.png",     "rewind.png",  "volumebar.png",
-        "volume.png",  "mute.png",        "progressbar.png", "shuffle.png", "repeat.png",
-        "equal.png",   "equalcursor.png", "setcursor.png",   "on.png",      "off.png",
-    };
+    QStringList names;
+    for (const SkinPicture &picture : skinPictures)
+        names << QString::fromLatin1(picture.file);
+    return names;
 }
 
 QColor testSkinColor(const QString &pictureName)
 {
-    // Fully saturated hues 18 degrees apart. The names are looked up in a list of
-    // this function's own, so that colours may be taken during static initialisation.
-    static const QStringList names = testSkinPictures();
-    const int index = names.indexOf(pictureName);
-    return QColor(QColor::fromHsv(index < 0 ? 0 : index * 18, 255, 255).rgb());
+    // Fully saturated hues spread evenly over the circle. The table is constant, so
+    // colours may be taken during static initialisation.
+    const auto found =
+        std::find_if(std::begin(skinPictures), std::end(skinPictures),
+                     [&](const SkinPicture &picture) { return pictureName == picture.file; });
+    const int index = found == std::end(skinPictures) ? 0 : int(found - std::begin(skinPictures));
+    const int hueStep = 360 / int(std::size(skinPictures));
+    return QColor(QColor::fromHsv(index * hueStep, 255, 255).rgb());
 }
 
 TestSkin TestSkin::spaced()
@@ -72,8 +78,11 @@ bool writeTestSkin(const QString &skinDir, const TestSkin &skin)
     for (const QString &name : testSkinPictures()) {
         if (skin.missing.contains(name))
             continue;
-        QImage picture(skin.sizes.value(name, skin.pictureSize), QImage::Format_RGB32);
-        picture.fill(testSkinColor(name));
+        // A palette of its one colour keeps a picture far beyond the screen small in
+        // memory too.
+        QImage picture(skin.sizes.value(name, skin.pictureSize), QImage::Format_Indexed8);
+        picture.setColorTable({testSkinColor(name).rgb()});
+        picture.fill(0);
         if (!picture.save(skinDir + "/" + name, "PNG"))
             return false;
     }

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-// The twenty picture files of a skin, in the order the window loads them.
+// The picture files of a skin, in the order the window loads them.
 QStringList testSkinPictures();
 
 struct TestSkin
