@@ -41,13 +41,14 @@ const TrackInfo &Playlist::info(int index)
 }
 
 // Said once, not once per entry: a client may go on adding to a full list.
-bool Playlist::refusedAsFull()
+bool Playlist::refusedAsFull(size_t addedBytes)
 {
-    if (size() < MaxEntries)
+    if (size() < MaxEntries && locationBytes + addedBytes <= MaxTotalLocationBytes)
         return false;
     if (!reportedFull)
-        g_printerr("tovel-player: the playlist is full at %d entries; no more are added\n",
-                   MaxEntries);
+        g_printerr("tovel-player: the playlist is full (%d entries or %zu bytes of names); "
+                   "no more are added\n",
+                   MaxEntries, MaxTotalLocationBytes);
     reportedFull = true;
     return true;
 }
@@ -77,6 +78,9 @@ void Playlist::append(const std::string &location, const std::string &baseDir)
         reportedTooLong = true;
         return;
     }
+    if (refusedAsFull(accepted.size()))
+        return;
+    locationBytes += accepted.size();
     entries.push_back({std::move(accepted), std::nullopt});
 }
 
@@ -96,8 +100,11 @@ int Playlist::add(const std::string &name)
 bool Playlist::addM3u(const std::string &path)
 {
     std::string text;
-    if (!readRegularFile(path, text))
+    bool truncated = false;
+    if (!readRegularFile(path, text, 2 * MaxTotalLocationBytes, &truncated))
         return false;
+    if (truncated)
+        text.erase(text.rfind('\n') + 1); // a line cut short is no entry
     // Entries are resolved against the list's own folder, which must be absolute:
     // the front end starts the player with HOME="./", so list paths can be relative.
     gchar *absolute = g_canonicalize_filename(path.c_str(), nullptr);

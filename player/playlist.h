@@ -19,9 +19,13 @@ public:
     // What a list holds, however its entries arrive (by request, on the command
     // line, from an .m3u): a location no longer than a path the system can open
     // (PATH_MAX counts the zero byte), and entries far beyond any music collection.
-    // An entry past either is not added, and the first such one is reported.
+    // An entry past any of them is not added, and the first such one is reported.
     static constexpr size_t MaxLocationLength = PATH_MAX - 1;
     static constexpr int MaxEntries = 100000;
+    // All locations together: some 300 bytes for each of MaxEntries, so that the
+    // two caps above cannot multiply into hundreds of megabytes. An .m3u is read
+    // no further than twice this.
+    static constexpr size_t MaxTotalLocationBytes = size_t(32) << 20;
 
     int size() const { return int(entries.size()); }
     bool contains(int index) const { return index >= 0 && index < size(); }
@@ -31,7 +35,11 @@ public:
     // Adds a file, a URI, or every entry of an .m3u playlist. Relative names are
     // taken from the current directory. Returns the number of entries added.
     int add(const std::string &name);
-    void clear() { entries.clear(); }
+    void clear()
+    {
+        entries.clear();
+        locationBytes = 0;
+    }
 
     // Reads an .m3u file (comments skipped, relative lines taken from the file's
     // folder) up to a full list; false when it is no regular file or cannot be read.
@@ -46,8 +54,9 @@ private:
         std::optional<TrackInfo> info;
     };
     void append(const std::string &location, const std::string &baseDir);
-    bool refusedAsFull();
+    bool refusedAsFull(size_t addedBytes = 0);
     std::vector<Entry> entries;
+    size_t locationBytes = 0;
     bool reportedFull = false;
     bool reportedTooLong = false;
 };

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,20 +37,38 @@ int openRegularFile(const std::string &path)
     return fd;
 }
 
-bool readRegularFile(const std::string &path, std::string &contents)
+bool readRegularFile(const std::string &path, std::string &contents, size_t limit, bool *truncated)
 {
     int fd = openRegularFile(path);
     if (fd < 0)
         return false;
-    GIOChannel *channel = g_io_channel_unix_new(fd);
-    g_io_channel_set_close_on_unref(channel, TRUE);
-    gchar *data = nullptr;
-    gsize length = 0;
-    bool read = g_io_channel_set_encoding(channel, nullptr, nullptr) == G_IO_STATUS_NORMAL &&
-                g_io_channel_read_to_end(channel, &data, &length, nullptr) == G_IO_STATUS_NORMAL;
-    if (read)
-        contents.assign(data, length);
-    g_free(data);
-    g_io_channel_unref(channel);
-    return read;
+    std::string text;
+    char buffer[65536];
+    bool failed = false;
+    bool more = false;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        const size_t room = limit - text.size();
+        if (size_t(n) > room) {
+            text.append(buffer, room);
+            more = true;
+            break;
+        }
+        text.append(buffer, size_t(n));
+    }
+    close(fd);
+    if (failed)
+        return false;
+    contents = std::move(text);
+    if (truncated)
+        *truncated = more;
+    return true;
 }

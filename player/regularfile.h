@@ -14,7 +14,9 @@ bool isRegularFile(const std::string &path, std::string *problem = nullptr);
 // A read-only descriptor of the regular file `path`, or -1.
 int openRegularFile(const std::string &path);
 
-// The whole of the regular file `path`; false when it is none or cannot be read.
-bool readRegularFile(const std::string &path, std::string &contents);
+// The regular file `path`, whole or its first `limit` bytes; false when it is none
+// or cannot be read. `truncated` (if given) says whether bytes were left unread.
+bool readRegularFile(const std::string &path, std::string &contents,
+                     size_t limit = std::string::npos, bool *truncated = nullptr);
 
 #endif

@@ -111,6 +111,31 @@ TEST_F(PlaylistLimits, AFullListTakesNoMoreEntries)
     }
 }
 
+TEST_F(PlaylistLimits, NamesAtTheLongestFillTheListByTheirBytesBeforeTheCount)
+{
+    // Each of the longest names alone would let the list grow to hundreds of
+    // megabytes before the count stops it.
+    const size_t longest = Playlist::MaxLocationLength;
+    const int fit = int(Playlist::MaxTotalLocationBytes / longest);
+    std::vector<std::string> names;
+    for (int i = 0; i < fit + 5; ++i) {
+        std::string name = nameOfLength(longest);
+        const std::string number = std::to_string(i);
+        name.replace(name.size() - number.size(), number.size(), number);
+        names.push_back(name);
+    }
+    for (const Way &way : ways()) {
+        SCOPED_TRACE(way.name);
+        Playlist list;
+        way.add(*this, list, names);
+        ASSERT_EQ(list.size(), fit);
+        EXPECT_EQ(list.location(fit - 1), names[size_t(fit - 1)]);
+
+        list.clear();
+        EXPECT_EQ(list.add(names[0]), 1) << "a cleared list has room again";
+    }
+}
+
 TEST_F(PlaylistLimits, TheSavedListHoldsOnlyWhatTheListTook)
 {
     // As a client adding what it likes would leave the list: thousands of entries
