@@ -6,9 +6,12 @@
 
 bool isUri(const std::string &location)
 {
-    const char *scheme = g_uri_peek_scheme(location.c_str());
-    bool uri =
-        scheme && g_strcmp0(scheme, "file") != 0 && location.find("://") != std::string::npos;
+    // Not g_uri_peek_scheme: it interns every scheme it sees for good, so a client
+    // sending ever new ones would grow the daemon without bound.
+    gchar *scheme = g_uri_parse_scheme(location.c_str());
+    const bool uri = scheme && g_ascii_strcasecmp(scheme, "file") != 0 &&
+                     location.find("://") != std::string::npos;
+    g_free(scheme);
     return uri;
 }
 
