@@ -1,4 +1,5 @@
-// The player's configuration file, which names the current skin. Read only.
+// The player's configuration file, which names the current skin and holds our own
+// settings in the group "Tovel". Read only.
 #ifndef TOVEL_SKIN_PLAYERCONFIG_H
 #define TOVEL_SKIN_PLAYERCONFIG_H
 
@@ -10,5 +11,16 @@ QString readSkinName(const QString &configPath);
 
 // baseDir + ".xmms/Skins/" + skinName + "/", the name used exactly as given.
 QString skinDirectory(const QString &baseDir, const QString &skinName);
+
+// How many folder levels below the music root the playlists take in: "ScanDepth" in
+// group "Tovel". Absent, it is the root's direct sub-folders alone.
+constexpr int defaultScanDepth = 1;
+// The deepest scan a setting can ask for; a greater value scans this deep.
+constexpr int maxScanDepth = 8;
+
+// The scan depth the file at `configPath` sets. A value that is not a whole number of
+// 1 or more (0, negative, text, empty) gives the default, one above the maximum gives
+// the maximum; both with a warning. An absent file, group or key gives the default.
+int readScanDepth(const QString &configPath);
 
 #endif

@@ -75,4 +75,53 @@ TEST_F(BaseDirectory, SkinDefinitionIsFoundThroughTheConfiguredNestedName)
               10);
 }
 
+TEST_F(BaseDirectory, ScanDepthFromConfigWithBadValuesWarned)
+{
+    const struct
+    {
+        const char *config; // nullptr: no configuration file
+        int depth;
+        bool warned;
+    } cases[] = {
+        {nullptr, defaultScanDepth, false},
+        {"[Winskin]\nCurrentSkin=Blue\n", defaultScanDepth, false},
+        {"[Winskin]\nScanDepth=3\n", defaultScanDepth, false},
+        {"[Tovel]\nScanDepth=3\n", 3, false},
+        {"[tovel]\n  scandepth : '5'  ; five levels\n", 5, false},
+        {"[Tovel]\nScanDepth=2\nScanDepth=4\n", 4, false},
+        {"[Tovel]\nScanDepth=1\n", 1, false},
+        {"[Tovel]\nScanDepth=08\n", maxScanDepth, false},
+        {"[Tovel]\nScanDepth=9\n", maxScanDepth, true},
+        {"[Tovel]\nScanDepth=99999999999999999999\n", maxScanDepth, true},
+        {"[Tovel]\nScanDepth=0\n", defaultScanDepth, true},
+        {"[Tovel]\nScanDepth=-3\n", defaultScanDepth, true},
+        {"[Tovel]\nScanDepth=+3\n", defaultScanDepth, true},
+        {"[Tovel]\nScanDepth=three\n", defaultScanDepth, true},
+        {"[Tovel]\nScanDepth=3 levels\n", defaultScanDepth, true},
+        {"[Tovel]\nScanDepth=\n", defaultScanDepth, true},
+    };
+    static QStringList warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
+    for (const auto &c : cases) {
+        QFile::remove(QStringLiteral(".xmms/config"));
+        if (c.config)
+            write(QStringLiteral(".xmms/config"), c.config);
+        warnings.clear();
+        EXPECT_EQ(readScanDepth(QStringLiteral("./.xmms/config")), c.depth)
+            << (c.config ? c.config : "(no file)");
+        if (c.warned) {
+            ASSERT_EQ(warnings.size(), 1) << c.config;
+            EXPECT_TRUE(warnings.first().contains(QStringLiteral("ScanDepth")))
+                << warnings.first().toStdString();
+        } else {
+            EXPECT_EQ(warnings, QStringList()) << (c.config ? c.config : "(no file)");
+        }
+    }
+    qInstallMessageHandler(previous);
+}
+
 } // namespace
