@@ -50,17 +50,23 @@ bool hasTrackSuffix(const char *name, size_t length)
     return false;
 }
 
-enum class EntryKind { Other, File, Folder };
+enum class EntryKind { Other, File, Folder, FolderNotScanned };
 
 // The folder being listed and every folder above it, by identity, gathered when
 // first needed: a symbolic link to one of them leads back up, and following it as a
-// folder would list the same tracks again under another name.
+// folder would list the same tracks again under another name. Below the root's
+// sub-folders, a folder reached through a link has others above it on the way from
+// the root than its own parents; `reachedFrom` gives those.
 class FoldersAbove
 {
 public:
-    explicit FoldersAbove(int dirFd) : m_dirFd(dirFd) {}
+    FoldersAbove(int dirFd, const FoldersAbove *reachedFrom)
+        : m_dirFd(dirFd), m_reachedFrom(reachedFrom)
+    {
+    }
 
-    bool contains(const struct stat &folder)
+    // Whether `folder` is this folder or one above it in the file system.
+    bool holds(const struct stat &folder) const
     {
         if (!m_gathered)
             gather();
@@ -68,12 +74,19 @@ public:
                          Identity(folder.st_dev, folder.st_ino)) != m_identities.cend();
     }
 
+    // Whether `folder` is one of the folders on the way from the root to this one,
+    // or one above any of them.
+    bool holdsOnTheWay(const struct stat &folder) const
+    {
+        return holds(folder) || (m_reachedFrom && m_reachedFrom->holdsOnTheWay(folder));
+    }
+
 private:
     using Identity = std::pair<dev_t, ino_t>;
 
     // Climbs by "..", which leads to the physical parent, until the top, where ".."
     // is the folder itself.
-    void gather()
+    void gather() const
     {
         m_gathered = true;
         struct stat info;
@@ -87,20 +100,22 @@ private:
     }
 
     int m_dirFd;
-    bool m_gathered = false;
-    std::vector<Identity> m_identities;
+    const FoldersAbove *m_reachedFrom;
+    mutable bool m_gathered = false;
+    mutable std::vector<Identity> m_identities;
 };
 
 // Symbolic links count as what they point to, except a link to the listed folder
 // or a folder above it; such a link, a dangling link, a device, a pipe or a socket
-// counts as neither file nor folder.
-EntryKind entryKind(int dirFd, const dirent *entry, FoldersAbove &foldersAbove)
+// counts as neither file nor folder. A link to a folder on the way from the root,
+// or one above those, counts as a folder that is not scanned.
+EntryKind entryKind(int dirFd, const dirent *entry, const FoldersAbove &foldersAbove)
 {
     switch (entry->d_type) {
     case DT_REG:
         return EntryKind::File;
     case DT_DIR:
-        // Never the folder itself or one above it: folders have no hard links.
+        // Never a folder on the way or one above them: folders have no hard links.
         return EntryKind::Folder;
     case DT_LNK:
     case DT_UNKNOWN:
@@ -113,9 +128,9 @@ EntryKind entryKind(int dirFd, const dirent *entry, FoldersAbove &foldersAbove)
         return EntryKind::Other;
     if (S_ISREG(info.st_mode))
         return EntryKind::File;
-    if (S_ISDIR(info.st_mode))
-        return foldersAbove.contains(info) ? EntryKind::Other : EntryKind::Folder;
-    return EntryKind::Other;
+    if (!S_ISDIR(info.st_mode) || foldersAbove.holds(info))
+        return EntryKind::Other;
+    return foldersAbove.holdsOnTheWay(info) ? EntryKind::FolderNotScanned : EntryKind::Folder;
 }
 
 // Decodes a file-system name, or gives a null text when the name cannot stand on
@@ -132,46 +147,106 @@ QString oneLineName(const char *name, size_t length)
     return utf8.hasError() ? QString() : decoded;
 }
 
-enum class Listing { Tracks, Folders };
-
-// Lists the non-hidden entries of `folder` in QDir's Name|IgnoreCase order: QDir
-// compares lower-cased names and sorts with std::sort, so sorting the readdir order
-// the same way gives the same order, even for names that differ only in case.
-QStringList listFolder(const QString &folder, Listing listing)
+// The entries of one folder that the lists take, each in QDir's Name|IgnoreCase
+// order.
+struct FolderEntries
 {
-    struct Entry
+    QStringList tracks;  // files and folders named like tracks
+    QStringList folders; // the sub-folders to scan, when asked for
+};
+
+// A folder open for scanning; it stays open while the folders below it are scanned,
+// so that they can tell the links leading back up to it.
+class ScannedFolder
+{
+public:
+    ScannedFolder(const QString &path, const ScannedFolder *reachedFrom)
+        : m_dir(opendir(QFile::encodeName(path).constData())),
+          m_foldersAbove(m_dir ? dirfd(m_dir) : -1,
+                         reachedFrom ? &reachedFrom->m_foldersAbove : nullptr)
     {
-        QString sortKey;
-        QString name;
-    };
-    std::vector<Entry> entries;
-    if (DIR *dir = opendir(QFile::encodeName(folder).constData())) {
-        const int dirFd = dirfd(dir);
-        FoldersAbove foldersAbove(dirFd);
-        while (const dirent *entry = readdir(dir)) {
-            const char *name = entry->d_name;
-            if (name[0] == '.')
-                continue;
-            const size_t length = std::strlen(name);
-            if (listing == Listing::Tracks && !hasTrackSuffix(name, length))
-                continue;
-            const EntryKind kind = entryKind(dirFd, entry, foldersAbove);
-            if (kind == EntryKind::Other ||
-                (listing == Listing::Folders && kind != EntryKind::Folder))
-                continue;
-            QString decoded = oneLineName(name, length);
-            if (!decoded.isNull())
-                entries.push_back({decoded.toLower(), std::move(decoded)});
-        }
-        closedir(dir);
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry &a, const Entry &b) { return a.sortKey < b.sortKey; });
-    QStringList names;
-    names.reserve(qsizetype(entries.size()));
-    for (Entry &entry : entries)
-        names.append(std::move(entry.name));
-    return names;
+
+    ~ScannedFolder()
+    {
+        if (m_dir)
+            closedir(m_dir);
+    }
+
+    ScannedFolder(const ScannedFolder &) = delete;
+    ScannedFolder &operator=(const ScannedFolder &) = delete;
+
+    // The non-hidden entries: QDir compares lower-cased names and sorts with
+    // std::sort, so sorting the readdir order the same way gives the same order,
+    // even for names that differ only in case. An unreadable folder has none.
+    FolderEntries list(bool withFolders) const
+    {
+        struct Entry
+        {
+            QString sortKey;
+            QString name;
+        };
+        std::vector<Entry> tracks, folders;
+        if (m_dir) {
+            rewinddir(m_dir);
+            const int dirFd = dirfd(m_dir);
+            while (const dirent *entry = readdir(m_dir)) {
+                const char *name = entry->d_name;
+                if (name[0] == '.')
+                    continue;
+                const size_t length = std::strlen(name);
+                const bool trackName = hasTrackSuffix(name, length);
+                if (!trackName && !withFolders)
+                    continue;
+                const EntryKind kind = entryKind(dirFd, entry, m_foldersAbove);
+                const bool track = trackName && kind != EntryKind::Other;
+                const bool folder = withFolders && kind == EntryKind::Folder;
+                if (!track && !folder)
+                    continue;
+                QString decoded = oneLineName(name, length);
+                if (decoded.isNull())
+                    continue;
+                Entry listed{decoded.toLower(), std::move(decoded)};
+                if (track && folder)
+                    folders.push_back(listed);
+                (track ? tracks : folders).push_back(std::move(listed));
+            }
+        }
+        return {sortedNames(std::move(tracks)), sortedNames(std::move(folders))};
+    }
+
+private:
+    template <typename Entry> static QStringList sortedNames(std::vector<Entry> entries)
+    {
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry &a, const Entry &b) { return a.sortKey < b.sortKey; });
+        QStringList names;
+        names.reserve(qsizetype(entries.size()));
+        for (Entry &entry : entries)
+            names.append(std::move(entry.name));
+        return names;
+    }
+
+    DIR *m_dir;
+    FoldersAbove m_foldersAbove;
+};
+
+// Appends to `tracks` the tracks of the folder at `path`, then those of each of its
+// sub-folders in listing order down to `levelsBelow` further levels, each as
+// `prefix` + its path below the folder.
+void collectTracks(const QString &path, const QString &prefix, int levelsBelow,
+                   const ScannedFolder &reachedFrom, QStringList &tracks)
+{
+    const ScannedFolder folder(path, &reachedFrom);
+    const FolderEntries entries = folder.list(levelsBelow > 0);
+    if (prefix.isEmpty())
+        tracks += entries.tracks;
+    else
+        for (const QString &track : entries.tracks)
+            tracks.append(prefix + track);
+    for (const QString &subFolder : entries.folders)
+        collectTracks(path + QLatin1Char('/') + subFolder, prefix + subFolder + QLatin1Char('/'),
+                      levelsBelow - 1, folder, tracks);
 }
 
 // Writes all of `text` to `fd`, across partial writes; false on any failure.
@@ -403,15 +478,19 @@ QString musicRoot()
     return fromEnvironment.isEmpty() ? QString::fromLatin1(defaultMusicRoot) : fromEnvironment;
 }
 
-void generatePlaylists(const QString &root, const QString &playlistDir, PlaylistWork &work)
+void generatePlaylists(const QString &root, const QString &playlistDir, PlaylistWork &work,
+                       int scanDepth)
 {
+    scanDepth = std::clamp(scanDepth, 1, maxScanDepth);
     const QString linePrefix = root + QLatin1Char('/');
     const QString listDir = playlistDir + QLatin1Char('/');
     const FileSizeSignalIgnored fileSizeSignalIgnored;
     removeLeftoverTemporaries(playlistDir);
     Placement placement(playlistDir);
 
-    work.allTracks = listFolder(root, Listing::Tracks);
+    const ScannedFolder rootFolder(root, nullptr);
+    FolderEntries rootEntries = rootFolder.list(true);
+    work.allTracks = std::move(rootEntries.tracks);
     work.allTracks.sort(Qt::CaseSensitive);
 
     // The loose-tracks list is gathered first and put in place last.
@@ -420,12 +499,13 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
     for (const QString &track : std::as_const(work.allTracks))
         looseTracks->addLine(track);
 
-    work.musicFolders = listFolder(root, Listing::Folders);
+    work.musicFolders = std::move(rootEntries.folders);
     work.folderTracks.clear();
     std::vector<std::pair<QString, QStringList>> folders;
     for (const QString &folder : std::as_const(work.musicFolders)) {
         const QString folderPrefix = folder + QLatin1Char('/');
-        work.folderTracks = listFolder(linePrefix + folder, Listing::Tracks);
+        work.folderTracks.clear();
+        collectTracks(linePrefix + folder, QString(), scanDepth - 1, rootFolder, work.folderTracks);
         auto folderList = std::make_unique<Playlist>(listDir, folder + QStringLiteral(".m3u"),
                                                      linePrefix + folderPrefix);
         for (const QString &track : std::as_const(work.folderTracks))

@@ -140,7 +140,8 @@ void TovelPlayer::readSkinConfig()
 void TovelPlayer::PlayListGen()
 {
     PlaylistWork work;
-    generatePlaylists(musicRoot(), baseDir + ".xmms/Playlist", work);
+    generatePlaylists(musicRoot(), baseDir + ".xmms/Playlist", work,
+                      readScanDepth(baseDir + ".xmms/config"));
     allTracks = work.allTracks;
     folderTracks = work.folderTracks;
     musicFolders = work.musicFolders;

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 // Readable failure messages for names and list texts.
 void PrintTo(const QString &text, std::ostream *out)
@@ -546,6 +548,166 @@ TEST_F(MusicCard, ListingOrderIsThatOfQDir)
     }
     allByQDir.sort(Qt::CaseSensitive);
     EXPECT_EQ(work.allTracks, allByQDir);
+}
+
+// One music card and what the lists hold at each scan depth.
+struct DeepTree
+{
+    const char *name;
+    // Below the base folder: the music root is "music"; a path ending in "/" is a folder.
+    std::vector<const char *> entries;
+    std::vector<std::pair<const char *, const char *>> links; // link, target
+    struct Lists
+    {
+        int depth;
+        // Every list written, with its tracks as paths below the root.
+        std::vector<std::pair<QString, std::vector<const char *>>> tracks;
+    };
+    std::vector<Lists> byDepth;
+};
+
+// A sub-folder's list holds its own tracks, then each sub-folder's in listing order
+// (case ignored), each followed by those below it; the all-tracks list keeps plain
+// character-code order. At depth 1 the lists are those of a one-level scan.
+const DeepTree deepTrees[] = {
+    {"flat",
+     {"music/a.mp3", "music/B.ogg", "music/notes.txt"},
+     {},
+     {{1, {{looseTracksList, {"B.ogg", "a.mp3"}}, {allTracksList, {"B.ogg", "a.mp3"}}}},
+      {3, {{looseTracksList, {"B.ogg", "a.mp3"}}, {allTracksList, {"B.ogg", "a.mp3"}}}}}},
+    {"artist/album",
+     {"music/Artist/solo.mp3", "music/Artist/b Album/02.mp3", "music/Artist/b Album/01.mp3",
+      "music/Artist/A Album/x.ogg", "music/Artist/A Album/CD1/c.mp3",
+      "music/Artist/A Album/CD1/Bonus/four levels down.mp3", "music/Other/Album/t.wav"},
+     {},
+     {{1,
+       {{looseTracksList, {}},
+        {"Artist.m3u", {"Artist/solo.mp3"}},
+        {"Other.m3u", {}},
+        {allTracksList, {"Artist/solo.mp3"}}}},
+      {3,
+       {{looseTracksList, {}},
+        {"Artist.m3u",
+         {"Artist/solo.mp3", "Artist/A Album/x.ogg", "Artist/A Album/CD1/c.mp3",
+          "Artist/b Album/01.mp3", "Artist/b Album/02.mp3"}},
+        {"Other.m3u", {"Other/Album/t.wav"}},
+        {allTracksList,
+         {"Artist/A Album/CD1/c.mp3", "Artist/A Album/x.ogg", "Artist/b Album/01.mp3",
+          "Artist/b Album/02.mp3", "Artist/solo.mp3", "Other/Album/t.wav"}}}}}},
+    {"mixed",
+     {"music/z.mp3", "music/A.mp3", "music/Rock/b.mp3", "music/Rock/a Live.mp3/inner.ogg",
+      "music/Rock/B Sides/c.ogg", "music/Rock/.hidden/h.mp3", "music/Rock/B Sides/.h.mp3",
+      "music/Rock/cover.jpg", "music/Rock/Live/notes.txt", "music/Jazz/",
+      "music/Pop/Deep/Deeper/d.mp3"},
+     {},
+     {{1,
+       {{looseTracksList, {"A.mp3", "z.mp3"}},
+        {"Jazz.m3u", {}},
+        {"Pop.m3u", {}},
+        {"Rock.m3u", {"Rock/a Live.mp3", "Rock/b.mp3"}},
+        {allTracksList, {"A.mp3", "Rock/a Live.mp3", "Rock/b.mp3", "z.mp3"}}}},
+      {3,
+       {{looseTracksList, {"A.mp3", "z.mp3"}},
+        {"Jazz.m3u", {}},
+        {"Pop.m3u", {"Pop/Deep/Deeper/d.mp3"}},
+        {"Rock.m3u",
+         {"Rock/a Live.mp3", "Rock/b.mp3", "Rock/a Live.mp3/inner.ogg", "Rock/B Sides/c.ogg"}},
+        {allTracksList,
+         {"A.mp3", "Pop/Deep/Deeper/d.mp3", "Rock/B Sides/c.ogg", "Rock/a Live.mp3",
+          "Rock/a Live.mp3/inner.ogg", "Rock/b.mp3", "z.mp3"}}}}}},
+    {"symlink loops",
+     {"music/a.mp3", "music/Rock/b.mp3", "music/Rock/Live/c.mp3", "other/o.mp3",
+      "other/inner/e.mp3", "third/t.mp3"},
+     {
+         {"music/Rock/back", ".."},             // the root, the folder's parent
+         {"music/Rock/Live/loop", "../.."},     // the root, two up
+         {"music/Rock/Live/self", "."},         // the folder itself
+         {"music/Rock/Live/up.mp3", ".."},      // its parent, named like a track
+         {"music/elsewhere", "../other/inner"}, // outside the root: followed
+         {"other/inner/home", "../../music"},   // the root, on the way, not above
+         {"other/inner/home.mp3", "../../music"},
+         {"other/inner/jump", "../../third"}, // outside again: followed
+         {"third/back", "../other"},          // above a folder on the way
+     },
+     {{1,
+       {{looseTracksList, {"a.mp3"}},
+        {"Rock.m3u", {"Rock/b.mp3"}},
+        {"elsewhere.m3u", {"elsewhere/e.mp3", "elsewhere/home.mp3"}},
+        {allTracksList, {"Rock/b.mp3", "a.mp3", "elsewhere/e.mp3", "elsewhere/home.mp3"}}}},
+      {3,
+       {{looseTracksList, {"a.mp3"}},
+        {"Rock.m3u", {"Rock/b.mp3", "Rock/Live/c.mp3"}},
+        {"elsewhere.m3u", {"elsewhere/e.mp3", "elsewhere/home.mp3", "elsewhere/jump/t.mp3"}},
+        {allTracksList,
+         {"Rock/Live/c.mp3", "Rock/b.mp3", "a.mp3", "elsewhere/e.mp3", "elsewhere/home.mp3",
+          "elsewhere/jump/t.mp3"}}}}}},
+};
+
+TEST_F(MusicCard, DeeperScansTakeInEveryFolderUpToTheirDepth)
+{
+    for (const DeepTree &tree : deepTrees) {
+        SCOPED_TRACE(tree.name);
+        for (const char *folder : {"music", "other", "third", "Playlist"}) {
+            ASSERT_TRUE(QDir(base.filePath(folder)).removeRecursively());
+        }
+        ASSERT_TRUE(QDir().mkpath(root));
+        ASSERT_TRUE(QDir().mkpath(lists));
+        for (const char *entry : tree.entries) {
+            const QString path = base.filePath(QString::fromUtf8(entry));
+            ASSERT_TRUE(QDir().mkpath(path.endsWith('/') ? path : QFileInfo(path).path()));
+            QFile file(path);
+            ASSERT_TRUE(path.endsWith('/') || file.open(QIODevice::WriteOnly)) << entry;
+        }
+        for (const auto &[link, target] : tree.links)
+            ASSERT_EQ(symlink(target, QFile::encodeName(base.filePath(link)).constData()), 0)
+                << link;
+
+        for (const DeepTree::Lists &expected : tree.byDepth) {
+            SCOPED_TRACE(testing::Message() << "depth " << expected.depth);
+            generatePlaylists(root, lists, work, expected.depth);
+            QStringList names;
+            for (const auto &[name, tracks] : expected.tracks) {
+                names << name;
+                QByteArray text;
+                for (const char *track : tracks)
+                    text += QFile::encodeName(root) + '/' + track + '\n';
+                EXPECT_EQ(list(name), text) << name.toStdString();
+            }
+            EXPECT_EQ(listNames(), sorted(names));
+        }
+    }
+}
+
+TEST_F(MusicCard, ScanDepthIsBoundedByItsMaximum)
+{
+    // Top holds a track at every level, one level further than the deepest scan.
+    QString folder = QStringLiteral("Top/");
+    add(folder + "at 1.mp3");
+    for (int level = 2; level <= maxScanDepth + 1; ++level) {
+        folder += QStringLiteral("L%1/").arg(level);
+        add(folder + QStringLiteral("at %1.mp3").arg(level));
+    }
+    const struct
+    {
+        int depth;
+        int reached; // the deepest level whose track the list of Top holds
+    } cases[] = {{0, 1},
+                 {-2, 1},
+                 {1, 1},
+                 {2, 2},
+                 {maxScanDepth, maxScanDepth},
+                 {maxScanDepth + 1, maxScanDepth},
+                 {1000, maxScanDepth}};
+    for (const auto &c : cases) {
+        generatePlaylists(root, lists, work, c.depth);
+        QStringList expected = {"at 1.mp3"};
+        QString below;
+        for (int level = 2; level <= c.reached; ++level) {
+            below += QStringLiteral("L%1/").arg(level);
+            expected << below + QStringLiteral("at %1.mp3").arg(level);
+        }
+        EXPECT_EQ(work.folderTracks, expected) << "depth " << c.depth;
+    }
 }
 
 TEST(MusicRoot, ComesFromTheEnvironmentWhenSetAndNotEmpty)
