@@ -4,16 +4,50 @@
 #include "qdaemonapp.h"
 #include "quitsignals.h"
 #include "tovelplayer.h"
+#include "tovelversion.h"
 #include "xmmsctrl.h"
 
 #include <QDebug>
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
+
+namespace {
+
+// Tovel has no options of its own: these two are answered before anything starts,
+// and every other argument is Qt's.
+bool answeredInformationOption(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs("usage: tovel [QT-OPTION...]\n"
+                       "The full-screen, skinnable front end of the player: it starts its\n"
+                       "player with \"xmms &\" and drives it over the control socket.\n"
+                       "Other arguments go to Qt (for example -platform offscreen).\n"
+                       "\n"
+                       "  --help             show this help and exit\n"
+                       "  --version          show the version and exit\n",
+                       stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tovel %s\n", TOVEL_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (answeredInformationOption(argc, argv))
+        return 0;
+
     // Qt allows one application object per process: it serves the probe and the run.
     QDaemonApp app(argc, argv);
 

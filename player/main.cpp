@@ -13,6 +13,7 @@
 #include "player.h"
 #include "playlist.h"
 #include "savedstate.h"
+#include "tovelversion.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -90,13 +91,18 @@ int main(int argc, char **argv)
     makeHomeAbsolute();
     int session = 0;
     gchar **names = nullptr;
+    gboolean help = FALSE, version = FALSE;
     GOptionEntry options[] = {
         {"session", 0, 0, G_OPTION_ARG_INT, &session, "Session number of the control socket", "N"},
+        {"help", 'h', 0, G_OPTION_ARG_NONE, &help, nullptr, nullptr},
+        {"version", 0, 0, G_OPTION_ARG_NONE, &version, nullptr, nullptr},
         {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &names, nullptr,
          "[FILE|PLAYLIST.m3u|URI...]"},
         {}};
     GOptionContext *context = g_option_context_new(nullptr);
-    g_option_context_set_summary(context, "Plays music and is driven over its control socket.");
+    // GLib's own help begins "Usage:"; ours begins with the program's name, as the
+    // other programs' do.
+    g_option_context_set_help_enabled(context, FALSE);
     g_option_context_add_main_entries(context, options, nullptr);
     GError *error = nullptr;
     if (!g_option_context_parse(context, &argc, &argv, &error)) {
@@ -106,6 +112,20 @@ int main(int argc, char **argv)
         return 2;
     }
     g_option_context_free(context);
+    if (help || version) {
+        if (help)
+            g_print("usage: tovel-player [--session N] [FILE | PLAYLIST.m3u | URI ...]\n"
+                    "Plays music and is driven over its control socket. Without arguments it\n"
+                    "plays its saved playlist from $HOME/.xmms/, else the all-tracks list\n"
+                    "that the front end writes into $HOME/.xmms/Playlist/.\n"
+                    "  --session N        session number of the control socket (default 0)\n"
+                    "  --help             show this help and exit\n"
+                    "  --version          show the version and exit\n");
+        else
+            g_print("tovel-player %s\n", TOVEL_VERSION);
+        g_strfreev(names);
+        return 0;
+    }
     detachInput();
     signal(SIGPIPE, SIG_IGN);
 

@@ -2,17 +2,37 @@
 // receives on CHANNEL, for hardware-key daemons, key bindings and scripts.
 #include "qcopchannel.h"
 #include "tovelmessages.h"
+#include "tovelversion.h"
 
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+void usage(FILE *to)
+{
+    std::fputs("usage: tovel-send CHANNEL MESSAGE [DATA]\n"
+               "       tovel-send --help | --version\n"
+               "Sends MESSAGE (with DATA, if given) to every receiver of CHANNEL,\n"
+               "for example: tovel-send Tovel show\n"
+               "Exit status: 0 delivered, 1 nobody receives on CHANNEL, 2 usage.\n",
+               to);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    if (argc < 3 || argc > 4 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: tovel-send CHANNEL MESSAGE [DATA]\n"
-                             "Sends MESSAGE (with DATA, if given) to every receiver of CHANNEL,\n"
-                             "for example: tovel-send Tovel show\n"
-                             "Exit status: 0 delivered, 1 nobody receives on CHANNEL, 2 usage.\n");
+    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tovel-send %s\n", TOVEL_VERSION);
+        return 0;
+    }
+    if (argc < 3 || argc > 4) {
+        usage(stderr);
         return 2;
     }
     const QByteArray channel(argv[1]);

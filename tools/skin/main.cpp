@@ -2,6 +2,7 @@
 #include "skincheck.h"
 #include "skinfolder.h"
 #include "skinpreview.h"
+#include "tovelversion.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -11,16 +12,17 @@
 
 namespace {
 
-void usage()
+void usage(FILE *to)
 {
     std::fputs("usage: tovel-skin check DIR\n"
                "       tovel-skin preview DIR OUT\n"
+               "       tovel-skin --help | --version\n"
                "check lists what the player will make of the skin in DIR, one\n"
                "\"<file or group/key>: <problem>\" line each; exit status 0 when all is\n"
                "well, 1 when something is not, 2 when DIR is no skin.\n"
                "preview draws the player, settings and equalizer screens of the skin into\n"
                "OUT/player.png, settings.png and equalizer.png.\n",
-               stderr);
+               to);
 }
 
 int check(int argc, char **argv, const char *dirArg)
@@ -43,10 +45,18 @@ int check(int argc, char **argv, const char *dirArg)
 
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tovel-skin %s\n", TOVEL_VERSION);
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "check") == 0)
         return check(argc, argv, argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0)
         return previewSkin(argc, argv, argv[2], argv[3]);
-    usage();
+    usage(stderr);
     return 2;
 }
