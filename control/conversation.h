@@ -3,9 +3,9 @@
 #ifndef TOVEL_CONTROL_CONVERSATION_H
 #define TOVEL_CONTROL_CONVERSATION_H
 
+#include "localsocket.h"
 #include "packet.h"
 
-#include <chrono>
 #include <cstddef>
 
 // One conversation with the player: the connection and the one deadline that all its
@@ -14,7 +14,7 @@
 struct Conversation
 {
     int fd = -1;
-    std::chrono::steady_clock::time_point deadline; // steady_clock is CLOCK_MONOTONIC
+    localsocket::Deadline deadline;
     bool expired = false; // the deadline passed before the conversation ended
     // On a connection of our own the replies are read ahead: it carries nothing else,
     // so the packets that usually arrive together cost one system call.

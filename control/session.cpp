@@ -1,41 +1,26 @@
 // The transport of the control client: connecting to a player's socket, framing one
 // request, reading its replies, and the typed requests built on that. Every call is
 // one conversation on a connection of its own.
+#include "controlsocket.h"
 #include "conversation.h"
 #include "xmmsctrl.h"
 
 #include <glib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using localsocket::Clock;
+using localsocket::Transfer;
 
 constexpr std::chrono::milliseconds bound(XMMS_CONVERSATION_TIMEOUT_MS);
 
 // Whether the calling thread's last conversation reached the player.
 thread_local bool lastCallReached = true;
-
-enum class Transfer { Complete, Ended, TimedOut };
-
-// What is left of the deadline in whole milliseconds, rounded up so that a wait never
-// ends just short of it; 0 once it has passed.
-int millisecondsLeft(Clock::time_point deadline)
-{
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero())
-        return 0;
-    return int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
 
 // The deadline has passed: the connection is shut down, so that whatever else is
 // asked of it (also by a caller holding its own descriptor) ends at once.
@@ -47,47 +32,19 @@ Transfer expire(Conversation *conversation)
     return Transfer::TimedOut;
 }
 
-// Waits until the descriptor is ready for `events`, at most until the deadline.
-Transfer waitFor(Conversation *conversation, short events)
-{
-    for (;;) {
-        const int left = millisecondsLeft(conversation->deadline);
-        if (left == 0)
-            return expire(conversation);
-        pollfd ready{conversation->fd, events, 0};
-        const int n = poll(&ready, 1, left);
-        if (n > 0)
-            return Transfer::Complete; // also a hang-up or error: the transfer then sees it
-        if (n < 0 && errno != EINTR)
-            return Transfer::Ended;
-    }
-}
-
-// MSG_NOSIGNAL: a player that has already closed its end must not raise SIGPIPE,
-// which would end the whole program.
+// Writes all of it; a player that does not take it before the deadline expires the
+// conversation.
 void sendFully(Conversation *conversation, const void *buffer, size_t length)
 {
-    const char *at = static_cast<const char *>(buffer);
-    while (length > 0 && !conversation->expired) {
-        ssize_t n = send(conversation->fd, at, length, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            at += n;
-            length -= size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (waitFor(conversation, POLLOUT) != Transfer::Complete)
-                return;
-        } else {
-            return;
-        }
-    }
+    if (!conversation->expired &&
+        localsocket::writeFully(conversation->fd, buffer, length, conversation->deadline) ==
+            Transfer::TimedOut)
+        expire(conversation);
 }
 
-// Reads exactly `length` bytes, completed across partial transfers; bytes that never
-// arrive (end of stream, the deadline) are left as they were. With read-ahead it
-// takes what is there into the conversation's buffer; without, it takes exactly what
-// it is asked for.
+// Reads exactly `length` bytes; bytes that never arrive (end of stream, the deadline)
+// are left as they were. With read-ahead it takes what is there into the
+// conversation's buffer; without, it takes exactly what it is asked for.
 Transfer receive(Conversation *conversation, void *destination, size_t length)
 {
     char *at = static_cast<char *>(destination);
@@ -102,73 +59,31 @@ Transfer receive(Conversation *conversation, void *destination, size_t length)
         }
         if (conversation->expired)
             return Transfer::TimedOut;
-        const bool direct = !conversation->readAhead || length >= sizeof conversation->buffer;
-        ssize_t n = recv(conversation->fd, direct ? at : conversation->buffer,
-                         direct ? length : sizeof conversation->buffer, MSG_DONTWAIT);
-        if (n > 0 && direct) {
-            at += n;
-            length -= size_t(n);
-        } else if (n > 0) {
-            conversation->begin = 0;
-            conversation->end = size_t(n);
-        } else if (n == 0) {
-            return Transfer::Ended;
-        } else if (errno == EINTR) {
-            continue;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            Transfer ready = waitFor(conversation, POLLIN);
-            if (ready != Transfer::Complete)
-                return ready;
+        Transfer read;
+        if (!conversation->readAhead || length >= sizeof conversation->buffer) {
+            read = localsocket::readFully(conversation->fd, at, length, conversation->deadline);
+            length = 0;
         } else {
-            return Transfer::Ended;
+            size_t got = 0;
+            read = localsocket::readSome(conversation->fd, conversation->buffer,
+                                         sizeof conversation->buffer, &got, conversation->deadline);
+            conversation->begin = 0;
+            conversation->end = got;
         }
+        if (read == Transfer::TimedOut)
+            return expire(conversation);
+        if (read != Transfer::Complete)
+            return read;
     }
     return Transfer::Complete;
 }
 
-// The connect step. The deadline covers it too: a player whose listen queue is full
-// would otherwise block it (Linux applies the send timeout to local connects).
+// The connect step, within the conversation's deadline; only a player of our own user
+// may be driven (or believed).
 int connectBefore(int session, Clock::time_point deadline)
 {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-
-    sockaddr_un address;
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-
-    // The path is worked out under the effective user, as a set-user-id front end
-    // would, then the ids are put back. Their results are of no consequence here.
-    uid_t real = getuid();
-    uid_t effective = geteuid();
-    if (real != effective && setuid(effective) != 0) {
-    }
-    int length = snprintf(address.sun_path, sizeof address.sun_path, XMMS_SOCKET_PATH_FORMAT,
-                          g_get_tmp_dir(), g_get_user_name(), session);
-    if (real != effective && setreuid(real, effective) != 0) {
-    }
-
-    // A path cut to fit could name some other socket: refuse it instead.
-    if (length < 0 || size_t(length) >= sizeof address.sun_path) {
-        close(fd);
-        return -1;
-    }
-
-    int connected = -1;
-    for (int left = millisecondsLeft(deadline); left > 0; left = millisecondsLeft(deadline)) {
-        timeval wait{left / 1000, (left % 1000) * 1000};
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-        connected = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        if (connected == 0 || errno != EINTR)
-            break;
-    }
-
-    // Only a player of our own user may be driven (or believed).
-    ucred peer;
-    socklen_t peerSize = sizeof peer;
-    if (connected != 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 ||
-        peer.uid != effective) {
+    int fd = localsocket::connectTo(localsocket::controlSocketPath(session), deadline);
+    if (fd >= 0 && !localsocket::peerIsOwnUser(fd)) {
         close(fd);
         return -1;
     }

@@ -16,8 +16,8 @@
 #include <dirent.h>
 #include <memory>
 #include <signal.h>
+#include <string>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +29,8 @@
 namespace {
 
 constexpr int FrameHeaderSize = 8;
+// How long a connect or the writing of one frame may wait on a receiver.
+constexpr std::chrono::milliseconds ReceiverWait(2000);
 // Far beyond any message the program exchanges; a peer announcing more is cut off
 // rather than given the memory.
 constexpr quint32 MaxFramePart = 16 * 1024 * 1024;
@@ -51,8 +53,8 @@ QByteArray frame(const QByteArray &message, const QByteArray &data)
     return bytes + message + data;
 }
 
-// The process named in a socket's file name no longer exists. A receiver between
-// its bind() and listen() also refuses connections, and must not lose its socket.
+// The process named in a socket's file name no longer exists. Asked besides the
+// socket's own state, so that a receiver's socket goes only once its process has.
 bool ownerIsGone(const QByteArray &fileName)
 {
     const QList<QByteArray> parts = fileName.split('.');
@@ -79,21 +81,16 @@ std::vector<QByteArray> entriesOf(const QByteArray &dirPath, const QByteArray &p
 }
 
 // Removes, for every channel, the sockets that receivers left behind when their
-// process ended without closing them (a crash, a kill). Only a socket of our own
-// that refuses connections and whose process is gone goes; nothing else is touched.
+// process ended without closing them (a crash, a kill). Only a stale socket of our
+// own (one that no socket holds) whose process is gone goes; nothing else is touched.
 void sweepDeadSockets(const QByteArray &dirPath)
 {
     for (const QByteArray &name : entriesOf(dirPath, QByteArray())) {
         if (!ownerIsGone(name))
             continue;
-        const QByteArray path = dirPath + '/' + name;
-        if (!LocalSocket::isOwnSocketFile(path))
-            continue;
-        const int fd = LocalSocket::connectTo(path);
-        if (fd >= 0)
-            close(fd);
-        else if (errno == ECONNREFUSED)
-            unlink(path.constData());
+        const std::string path = (dirPath + '/' + name).toStdString();
+        if (localsocket::isStaleSocket(path))
+            unlink(path.c_str());
     }
 }
 
@@ -107,16 +104,16 @@ template <typename Visit> void forEachReceiver(const QByteArray &channel, Visit 
     const QByteArray dirPath = QFile::encodeName(dir);
 
     for (const QByteArray &name : entriesOf(dirPath, channelKey(channel) + '.')) {
-        const QByteArray path = dirPath + '/' + name;
-        if (!LocalSocket::isOwnSocketFile(path))
+        const std::string path = (dirPath + '/' + name).toStdString();
+        if (!localsocket::isOwnSocketFile(path))
             continue;
-        const int fd = LocalSocket::connectTo(path);
+        const int fd = localsocket::connectTo(path, localsocket::Clock::now() + ReceiverWait);
         if (fd < 0) {
-            if (errno == ECONNREFUSED && ownerIsGone(name))
-                unlink(path.constData());
+            if (ownerIsGone(name) && localsocket::isStaleSocket(path))
+                unlink(path.c_str());
             continue;
         }
-        if (LocalSocket::peerIsOwnUser(fd)) {
+        if (localsocket::peerIsOwnUser(fd)) {
             const bool more = visit(fd);
             close(fd);
             if (!more)
@@ -146,11 +143,8 @@ public:
 
     QCopChannel *q;
     QByteArray channel;
-    QByteArray path;
-    int listenFd = -1;
+    localsocket::ListeningSocket socket;
     QSocketNotifier *listener = nullptr;
-    dev_t pathDevice = 0;
-    ino_t pathInode = 0;
     std::vector<std::unique_ptr<Client>> clients;
 };
 
@@ -169,24 +163,16 @@ QCopChannel::QCopChannel(const QByteArray &channel, QObject *parent, const char 
     const QByteArray dirPath = QFile::encodeName(dir);
     sweepDeadSockets(dirPath);
     static quint64 serial = 0;
-    d->path = dirPath + '/' + channelKey(channel) + '.' + QByteArray::number(getpid()) + '.' +
-              QByteArray::number(++serial);
+    const QByteArray path = dirPath + '/' + channelKey(channel) + '.' +
+                            QByteArray::number(getpid()) + '.' + QByteArray::number(++serial);
 
-    QString error;
-    d->listenFd = LocalSocket::listenAt(d->path, &error);
-    if (d->listenFd < 0) {
-        qWarning("tovel: channel %s cannot receive: %s", channel.constData(), qPrintable(error));
+    std::string error;
+    if (!localsocket::listenAt(path.toStdString(), &d->socket, &error)) {
+        qWarning("tovel: channel %s cannot receive: %s", channel.constData(), error.c_str());
         return;
     }
-    // Remembered so that closing removes this socket and nothing that might have
-    // replaced it.
-    struct stat st;
-    if (lstat(d->path.constData(), &st) == 0) {
-        d->pathDevice = st.st_dev;
-        d->pathInode = st.st_ino;
-    }
 
-    d->listener = new QSocketNotifier(d->listenFd, QSocketNotifier::Read, this);
+    d->listener = new QSocketNotifier(d->socket.fd, QSocketNotifier::Read, this);
     connect(d->listener, &QSocketNotifier::activated, this, [this] { d->acceptClients(); });
 
     // The program's window and application object may live until the process
@@ -208,16 +194,12 @@ void QCopChannel::close()
         ::close(client->fd);
     }
     d->clients.clear();
-    if (d->listenFd < 0)
+    if (d->socket.fd < 0)
         return;
     delete d->listener;
     d->listener = nullptr;
-    ::close(d->listenFd);
-    d->listenFd = -1;
-    struct stat st;
-    if (lstat(d->path.constData(), &st) == 0 && st.st_dev == d->pathDevice &&
-        st.st_ino == d->pathInode)
-        unlink(d->path.constData());
+    // Removes this socket's file and nothing that might have replaced it.
+    localsocket::closeListening(&d->socket);
 }
 
 QByteArray QCopChannel::channel() const
@@ -228,13 +210,13 @@ QByteArray QCopChannel::channel() const
 void QCopChannel::Private::acceptClients()
 {
     for (;;) {
-        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = accept4(socket.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR)
                 continue;
             return; // EAGAIN: none left; anything else: try again on the next wake-up
         }
-        if (!LocalSocket::peerIsOwnUser(fd)) {
+        if (!localsocket::peerIsOwnUser(fd)) {
             qWarning("tovel: channel %s: dropped a connection from another user",
                      channel.constData());
             ::close(fd);
@@ -328,7 +310,9 @@ bool QCopChannel::send(const QByteArray &channel, const QByteArray &message, con
     int delivered = 0;
     forEachReceiver(channel, [&](int fd) {
         // A receiver that does not read is given up after the bounded wait.
-        if (LocalSocket::writeAll(fd, bytes))
+        if (localsocket::writeFully(fd, bytes.constData(), size_t(bytes.size()),
+                                    localsocket::Clock::now() + ReceiverWait) ==
+            localsocket::Transfer::Complete)
             ++delivered;
         return true;
     });

@@ -205,10 +205,11 @@ pid_t finishedProcess()
 // Listens at `path` and returns the descriptor; closing it leaves a dead socket.
 int listenAt(const QString &path)
 {
-    QString error;
-    const int fd = LocalSocket::listenAt(QFile::encodeName(path), &error);
-    EXPECT_GE(fd, 0) << error.toStdString();
-    return fd;
+    localsocket::ListeningSocket socket;
+    std::string error;
+    EXPECT_TRUE(localsocket::listenAt(QFile::encodeName(path).toStdString(), &socket, &error))
+        << error;
+    return socket.fd;
 }
 
 TEST(Channel, OpeningAChannelSweepsDeadSocketsOfEveryChannelAndNothingElse)
