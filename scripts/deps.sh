@@ -16,6 +16,9 @@ TOVEL_PACKAGES=(
     fonts-dejavu-core fonts-dejavu-extra fontconfig xdg-user-dirs
     # scripts/run without a display: screenshots (xwd, netpbm) or a local VNC view
     x11-apps netpbm x11vnc
+    # the Debian package (cpack's DEB generator, dpkg-shlibdeps) and the install's
+    # checks: the desktop entry and the man pages
+    dpkg-dev desktop-file-utils groff-base
 )
 
 tovel_missing_packages() {
