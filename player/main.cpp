@@ -3,7 +3,8 @@
 //
 //   tovel-player [--session N] [FILE | PLAYLIST.m3u | URI ...]
 //
-// Without arguments it plays its saved playlist from $HOME/.xmms/, else the
+// Without arguments it plays its saved playlist from $HOME/.xmms/ (read afresh
+// from the front end's list it was a copy of, see startlist.h), else the
 // all-tracks list the front end writes into $HOME/.xmms/Playlist/.
 
 #include "commands.h"
@@ -13,6 +14,7 @@
 #include "player.h"
 #include "playlist.h"
 #include "savedstate.h"
+#include "startlist.h"
 #include "tovelversion.h"
 
 #include <csignal>
@@ -25,33 +27,13 @@
 
 namespace {
 
-struct Files
-{
-    std::string folder;    // $HOME/.xmms
-    std::string playlist;  // the playlist saved at quit
-    std::string state;     // entry, time played and settings saved at quit
-    std::string allTracks; // written by the front end at every start
-};
-
-Files filesUnder(const char *home)
-{
-    Files files;
-    gchar *folder = g_build_filename(home, ".xmms", nullptr);
-    files.folder = folder;
-    g_free(folder);
-    files.playlist = files.folder + "/tovel-player.m3u";
-    files.state = files.folder + "/tovel-player.state";
-    files.allTracks = files.folder + "/Playlist/Все треки.m3u";
-    return files;
-}
-
 gboolean quitLoop(gpointer loop)
 {
     g_main_loop_quit(static_cast<GMainLoop *>(loop));
     return G_SOURCE_CONTINUE;
 }
 
-void save(Player &player, const Files &files)
+void save(Player &player, const PlayerFiles &files)
 {
     g_mkdir_with_parents(files.folder.c_str(), 0700);
     if (!player.entries().saveM3u(files.playlist))
@@ -142,21 +124,19 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    Files files = filesUnder(g_get_home_dir());
+    PlayerFiles files = playerFilesUnder(g_get_home_dir());
+    SavedState state = loadSavedState(files.state);
     Playlist playlist;
     bool resume = false;
     for (gchar **name = names; name && *name; ++name)
         if (playlist.add(*name) == 0)
             g_printerr("tovel-player: nothing to play in %s\n", *name);
     g_strfreev(names);
-    if (playlist.size() == 0) {
-        resume = playlist.addM3u(files.playlist) && playlist.size() > 0;
-        if (!resume)
-            playlist.addM3u(files.allTracks);
-    }
+    if (playlist.size() == 0)
+        resume = loadStartingList(files, state, playlist);
 
     Player player(std::move(playlist));
-    player.restore(loadSavedState(files.state), resume);
+    player.restore(state, resume);
 
     GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
     CommandHandler commands(player);

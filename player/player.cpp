@@ -97,6 +97,8 @@ SavedState Player::saveable()
     SavedState state;
     state.position = current;
     state.timeMs = playing ? outputTime() : 0;
+    state.entry = file(current);
+    state.source = playlist.source();
     state.repeat = repeat;
     state.shuffle = order.isShuffled();
     state.left = left;

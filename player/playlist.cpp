@@ -87,6 +87,14 @@ void Playlist::append(const std::string &location, const std::string &baseDir)
     entries.push_back({std::move(accepted), std::nullopt});
 }
 
+int Playlist::find(const std::string &location) const
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].location == location)
+            return int(i);
+    return -1;
+}
+
 int Playlist::add(const std::string &name)
 {
     int before = size();
@@ -96,6 +104,8 @@ int Playlist::add(const std::string &name)
         g_free(absolute);
     } else {
         append(name, currentDir());
+        if (size() > before)
+            copiedFrom.clear();
     }
     return size() - before;
 }
@@ -113,6 +123,7 @@ bool Playlist::addM3u(const std::string &path)
     gchar *absolute = g_canonicalize_filename(path.c_str(), nullptr);
     gchar *dir = g_path_get_dirname(absolute);
     std::string baseDir = dir;
+    copiedFrom = entries.empty() ? absolute : "";
     g_free(dir);
     g_free(absolute);
 

@@ -39,7 +39,16 @@ public:
     {
         entries.clear();
         locationBytes = 0;
+        copiedFrom.clear();
     }
+    // The first entry at `location`, or -1.
+    int find(const std::string &location) const;
+
+    // The .m3u (an absolute path) that this list is a copy of: set when a list is
+    // read into an empty playlist, cleared once anything else is added. Empty for
+    // a list built by other means.
+    const std::string &source() const { return copiedFrom; }
+    void setSource(const std::string &path) { copiedFrom = path; }
 
     // Reads an .m3u file (comments skipped, relative lines taken from the file's
     // folder) up to a full list; false when it is no regular file or cannot be read.
@@ -57,6 +66,7 @@ private:
     bool refusedAsFull(size_t addedBytes = 0);
     std::vector<Entry> entries;
     size_t locationBytes = 0;
+    std::string copiedFrom;
     bool reportedFull = false;
     bool reportedTooLong = false;
 };

@@ -23,6 +23,14 @@ int readInt(GKeyFile *file, const char *key, int fallback)
     return value;
 }
 
+std::string readString(GKeyFile *file, const char *key)
+{
+    gchar *value = g_key_file_get_string(file, Group, key, nullptr);
+    std::string result = value ? value : "";
+    g_free(value);
+    return result;
+}
+
 bool readBool(GKeyFile *file, const char *key, bool fallback)
 {
     GError *error = nullptr;
@@ -66,6 +74,8 @@ SavedState loadSavedState(const std::string &path)
         g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) {
         state.position = readInt(file, "position", state.position);
         state.timeMs = readInt(file, "time", state.timeMs);
+        state.entry = readString(file, "entry");
+        state.source = readString(file, "list_source");
         state.repeat = readBool(file, "repeat", state.repeat);
         state.shuffle = readBool(file, "shuffle", state.shuffle);
         state.left = readInt(file, "volume_left", state.left);
@@ -87,6 +97,8 @@ bool saveSavedState(const std::string &path, const SavedState &state)
     GKeyFile *file = g_key_file_new();
     g_key_file_set_integer(file, Group, "position", state.position);
     g_key_file_set_integer(file, Group, "time", state.timeMs);
+    g_key_file_set_string(file, Group, "entry", state.entry.c_str());
+    g_key_file_set_string(file, Group, "list_source", state.source.c_str());
     g_key_file_set_boolean(file, Group, "repeat", state.repeat);
     g_key_file_set_boolean(file, Group, "shuffle", state.shuffle);
     g_key_file_set_integer(file, Group, "volume_left", state.left);

@@ -12,6 +12,8 @@ struct SavedState
 {
     int position = 0;
     int timeMs = 0;
+    std::string entry;  // the location at `position`, by which a list read afresh finds it
+    std::string source; // the .m3u the playlist is a copy of, empty when built otherwise
     bool repeat = false;
     bool shuffle = false;
     int left = XMMS_VOLUME_MAX;
