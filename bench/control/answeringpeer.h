@@ -5,10 +5,11 @@
 #ifndef TOVEL_BENCH_ANSWERINGPEER_H
 #define TOVEL_BENCH_ANSWERINGPEER_H
 
+#include "answeringloop.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 
 class AnsweringPeer
@@ -23,17 +24,14 @@ public:
     void setValue(uint32_t command, int32_t value);   // a 4-byte value reply
     void setData(uint32_t command, std::string data); // any value reply, e.g. 8 bytes of volume
 
-    const std::string &socketPath() const { return path_; }
+    const std::string &socketPath() const { return loop_.path(); }
 
 private:
-    void serve();
+    void answer(AnsweringLoop::Conversation &conversation);
 
-    std::string path_;
-    int listenFd_ = -1;
-    int wakeFd_ = -1;
-    std::thread thread_;
     std::mutex mutex_;
     std::unordered_map<uint32_t, std::string> replies_;
+    AnsweringLoop loop_; // last: stopped before the replies go
 };
 
 #endif

@@ -1,20 +1,12 @@
 #include "fakeplayer.h"
 
+#include "controlsocket.h"
 #include "packet.h"
 
-#include <glib.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,79 +35,36 @@ template <typename T> T at(const std::vector<T> &list, int position)
     return list[size_t(position)];
 }
 
-void sendAll(int fd, const std::string &bytes)
-{
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        sent += size_t(n);
-    }
-}
-
-void sendPacket(int fd, uint32_t command, const std::string &data, uint32_t announced)
-{
-    ServerPktHeader header{XMMS_PROTOCOL_VERSION, uint16_t(command), announced};
-    std::string bytes(reinterpret_cast<const char *>(&header), sizeof header);
-    sendAll(fd, bytes + data);
-}
-
-void sendPacket(int fd, uint32_t command, const std::string &data)
-{
-    sendPacket(fd, command, data, uint32_t(data.size()));
-}
-
 } // namespace
 
+// One connection at a time, as a client of this protocol talks: the next client
+// waits in the listen queue until this conversation has ended. A socket left behind
+// by an earlier fake that was killed is replaced; anything else at the path is a
+// mistake in the test.
 FakePlayer::FakePlayer(int session)
 {
-    gchar *path =
-        g_strdup_printf(XMMS_SOCKET_PATH_FORMAT, g_get_tmp_dir(), g_get_user_name(), session);
-    path_ = path;
-    g_free(path);
-
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path_.size() >= sizeof address.sun_path)
-        throw std::runtime_error("FakePlayer: socket path too long: " + path_);
-    std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-
-    // A socket left behind by an earlier fake in the same directory is replaced;
-    // anything else at the path is a mistake in the test.
-    struct stat info;
-    if (lstat(path_.c_str(), &info) == 0) {
-        if (!S_ISSOCK(info.st_mode))
-            throw std::runtime_error("FakePlayer: not a socket: " + path_);
-        unlink(path_.c_str());
-    }
-
-    listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    wakeFd_ = eventfd(0, EFD_CLOEXEC);
-    if (listenFd_ < 0 || wakeFd_ < 0 ||
-        bind(listenFd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(listenFd_, 16) != 0) {
-        std::string error = std::strerror(errno);
-        if (listenFd_ >= 0)
-            close(listenFd_);
-        if (wakeFd_ >= 0)
-            close(wakeFd_);
-        throw std::runtime_error("FakePlayer: cannot listen at " + path_ + ": " + error);
-    }
-    thread_ = std::thread([this] { serve(); });
+    AnsweringLoop::Handlers handlers;
+    handlers.accepted = [this] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++started_;
+    };
+    handlers.answer = [this](AnsweringLoop::Conversation &conversation) {
+        converse(conversation);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++finished_;
+        }
+        changed_.notify_all();
+    };
+    std::string error;
+    if (!loop_.start(localsocket::controlSocketPath(session), std::move(handlers), std::nullopt,
+                     &error))
+        throw std::runtime_error("FakePlayer: " + error);
 }
 
 FakePlayer::~FakePlayer()
 {
-    uint64_t one = 1;
-    if (write(wakeFd_, &one, sizeof one) != sizeof one)
-        std::terminate(); // the serving thread could never be stopped
-    thread_.join();
-    close(listenFd_);
-    close(wakeFd_);
-    unlink(path_.c_str());
+    loop_.stop();
 }
 
 FakePlayer::State FakePlayer::state() const
@@ -209,71 +158,16 @@ std::string FakePlayer::fakeXmmsDir()
     return TOVEL_FAKE_XMMS_DIR;
 }
 
-// One connection at a time, as a client of this protocol talks: the next client
-// waits in the listen queue until this conversation has ended.
-void FakePlayer::serve()
+void FakePlayer::converse(AnsweringLoop::Conversation &conversation)
 {
-    for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (fds[1].revents)
-            return;
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++started_;
-        }
-        converse(fd);
-        close(fd);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++finished_;
-        }
-        changed_.notify_all();
-    }
-}
-
-// Reads exactly `count` bytes, appending them; false at end of stream or on stop.
-bool FakePlayer::readExact(int fd, std::string *into, size_t count) const
-{
-    char buffer[4096];
-    while (count > 0) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (fds[1].revents)
-            return false;
-        ssize_t n = recv(fd, buffer, std::min(count, sizeof buffer), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        into->append(buffer, size_t(n));
-        count -= size_t(n);
-    }
-    return true;
-}
-
-void FakePlayer::converse(int fd)
-{
-    Request request;
-    if (!readExact(fd, &request.bytes, sizeof(RequestPktHeader)))
+    // A conversation that ended before its header is not a request.
+    if (!conversation.request.hasHeader())
         return;
-    RequestPktHeader header;
-    std::memcpy(&header, request.bytes.data(), sizeof header);
-    request.command = header.command;
-    bool complete = header.data_length <= XMMS_MAX_DATA_LENGTH &&
-                    readExact(fd, &request.bytes, header.data_length);
-    request.payload = request.bytes.substr(sizeof header);
+    Request request;
+    request.bytes = conversation.request.bytes();
+    request.command = conversation.request.header().command;
+    request.payload = conversation.request.payload();
+    const bool complete = conversation.whole();
 
     Reply reply;
     std::function<void(const Request &)> observer;
@@ -301,41 +195,40 @@ void FakePlayer::converse(int fd)
     if (!complete)
         return;
 
-    const uint32_t code = request.command;
+    const uint16_t code = uint16_t(request.command);
+    using localsocket::replyPacket;
     switch (reply.kind) {
     case Reply::Model:
         if (valueReply)
-            sendPacket(fd, code, value);
-        sendPacket(fd, code, "");
+            conversation.send(replyPacket(code, value));
+        conversation.send(replyPacket(code, ""));
         break;
     case Reply::Data:
-        sendPacket(fd, code, reply.data);
-        sendPacket(fd, code, "");
+        conversation.send(replyPacket(code, reply.data));
+        conversation.send(replyPacket(code, ""));
         break;
     case Reply::NoData:
-        sendPacket(fd, code, "");
-        sendPacket(fd, code, "");
+        conversation.send(replyPacket(code, ""));
+        conversation.send(replyPacket(code, ""));
         break;
     case Reply::CloseAfterRequest:
         return;
     case Reply::NeverAnswer:
         break;
     case Reply::OversizedLength:
-        sendPacket(fd, code, "", 0x7fffffffu);
-        sendPacket(fd, code, "");
+        conversation.send(replyPacket(code, "", 0x7fffffffu));
+        conversation.send(replyPacket(code, ""));
         break;
     case Reply::AckWithData:
         if (valueReply)
-            sendPacket(fd, code, value);
-        sendPacket(fd, code, reply.data);
+            conversation.send(replyPacket(code, value));
+        conversation.send(replyPacket(code, reply.data));
         break;
     }
 
     // Whatever the client sends after its request belongs to the record too: a
     // correct client sends nothing more and closes.
-    std::string rest;
-    while (readExact(fd, &rest, 1)) {
-    }
+    const std::string rest = conversation.readToEnd();
     if (!rest.empty()) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (index < requests_.size() && requests_[index].command == code)

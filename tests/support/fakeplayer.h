@@ -8,12 +8,13 @@
 #ifndef TOVEL_TESTS_FAKEPLAYER_H
 #define TOVEL_TESTS_FAKEPLAYER_H
 
+#include "answeringloop.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -68,7 +69,7 @@ public:
     FakePlayer(const FakePlayer &) = delete;
     FakePlayer &operator=(const FakePlayer &) = delete;
 
-    const std::string &socketPath() const { return path_; }
+    const std::string &socketPath() const { return loop_.path(); }
 
     State state() const;
     void setState(const State &state);
@@ -97,16 +98,9 @@ public:
     static std::string fakeXmmsDir();
 
 private:
-    void serve();
-    void converse(int fd);
-    bool readExact(int fd, std::string *into, size_t count) const;
+    void converse(AnsweringLoop::Conversation &conversation);
     bool answerFromModel(uint32_t command, const std::string &payload, std::string *value);
     void waitForConversations() const;
-
-    std::string path_;
-    int listenFd_ = -1;
-    int wakeFd_ = -1;
-    std::thread thread_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -116,6 +110,7 @@ private:
     std::function<void(const Request &)> observer_;
     bool quit_ = false;
     uint64_t started_ = 0, finished_ = 0;
+    AnsweringLoop loop_; // last: stopped before the state it serves goes
 };
 
 #endif

@@ -4,8 +4,9 @@
 #ifndef TOVEL_TOOLS_SKIN_SIMULATEDPLAYER_H
 #define TOVEL_TOOLS_SKIN_SIMULATEDPLAYER_H
 
+#include "answeringloop.h"
+
 #include <string>
-#include <thread>
 
 class SimulatedPlayer
 {
@@ -15,19 +16,14 @@ public:
     SimulatedPlayer(const SimulatedPlayer &) = delete;
     SimulatedPlayer &operator=(const SimulatedPlayer &) = delete;
 
-    // Listens on `socketPath`, which must lie in a directory of our own where
-    // nothing is yet; false with a reason in `error` otherwise.
-    bool start(const std::string &socketPath, std::string *error);
+    // Listens on session 0's control socket, which must lie in a directory of our
+    // own (TMPDIR, read at GLib's first call) where no socket is live; false with a
+    // reason in `error` otherwise.
+    bool start(std::string *error);
     void stop();
 
 private:
-    void run();
-    void serve(int fd);
-
-    std::string m_path;
-    int m_listenFd = -1;
-    int m_wakeFds[2] = {-1, -1};
-    std::thread m_thread;
+    AnsweringLoop m_loop;
 };
 
 #endif

@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,9 +194,7 @@ int previewSkin(int argc, char **argv, const char *skinDirArg, const char *outDi
     // the private TMPDIR is set above, before this first GLib call.
     SimulatedPlayer player;
     std::string playerError;
-    const std::string socketPath =
-        std::string(g_get_tmp_dir()) + "/xmms_" + g_get_user_name() + ".0";
-    if (!player.start(socketPath, &playerError)) {
+    if (!player.start(&playerError)) {
         fail(QString::fromStdString(playerError));
         return 1;
     }
