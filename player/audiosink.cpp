@@ -30,18 +30,38 @@ bool choseNullSink(GstElement *autoSink)
     return fake;
 }
 
+// A sink's name, or a description of elements of which the first takes the audio
+// through the bin's ghost pad.
+GstElement *namedSink(const char *wanted)
+{
+    if (std::strcmp(wanted, "fakesink") == 0)
+        return nullSink();
+    if (GstElement *sink = gst_element_factory_make(wanted, "audio-sink"))
+        return GST_ELEMENT(gst_object_ref_sink(sink));
+    GError *error = nullptr;
+    GstElement *bin = gst_parse_bin_from_description(wanted, TRUE, &error);
+    // A description that parsed only in part (a property misspelt) is refused too:
+    // it would not do what it says.
+    if (error) {
+        g_printerr("tovel-player: TOVEL_AUDIO_SINK \"%s\" is no audio sink: %s; using the "
+                   "default\n",
+                   wanted, error->message);
+        g_error_free(error);
+        if (bin)
+            gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    return GST_ELEMENT(gst_object_ref_sink(bin));
+}
+
 } // namespace
 
 GstElement *makeAudioSink()
 {
     const char *wanted = g_getenv("TOVEL_AUDIO_SINK");
-    if (wanted && *wanted) {
-        if (std::strcmp(wanted, "fakesink") == 0)
-            return nullSink();
-        if (GstElement *sink = gst_element_factory_make(wanted, "audio-sink"))
-            return GST_ELEMENT(gst_object_ref_sink(sink));
-        g_printerr("tovel-player: no audio sink \"%s\"; using the default\n", wanted);
-    }
+    if (wanted && *wanted)
+        if (GstElement *sink = namedSink(wanted))
+            return sink;
     GstElement *sink = gst_element_factory_make("autoaudiosink", "audio-sink");
     if (sink) {
         gst_object_ref_sink(sink);

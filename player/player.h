@@ -112,7 +112,7 @@ private:
 
     int left = XMMS_VOLUME_MAX;
     int right = XMMS_VOLUME_MAX;
-    bool eqActive = false;
+    bool eqActive = true;
     float eqPreamp = 0.0f;
     EqualizerBands eqBands{};
 

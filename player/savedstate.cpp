@@ -80,7 +80,10 @@ SavedState loadSavedState(const std::string &path)
         state.shuffle = readBool(file, "shuffle", state.shuffle);
         state.left = readInt(file, "volume_left", state.left);
         state.right = readInt(file, "volume_right", state.right);
-        state.eqActive = readBool(file, "eq_active", state.eqActive);
+        // Not "eq_active": daemons that saved that key started with the equalizer
+        // off, and no key of the front end switches it on, so it says nothing of
+        // what the user chose.
+        state.eqActive = readBool(file, "eq_on", state.eqActive);
         state.preamp = readFloat(file, "eq_preamp", state.preamp);
         gsize count = 0;
         gdouble *bands = g_key_file_get_double_list(file, Group, "eq_bands", &count, nullptr);
@@ -103,7 +106,7 @@ bool saveSavedState(const std::string &path, const SavedState &state)
     g_key_file_set_boolean(file, Group, "shuffle", state.shuffle);
     g_key_file_set_integer(file, Group, "volume_left", state.left);
     g_key_file_set_integer(file, Group, "volume_right", state.right);
-    g_key_file_set_boolean(file, Group, "eq_active", state.eqActive);
+    g_key_file_set_boolean(file, Group, "eq_on", state.eqActive);
     g_key_file_set_double(file, Group, "eq_preamp", state.preamp);
     std::array<double, XMMS_EQ_BAND_COUNT> bands;
     std::copy(state.bands.begin(), state.bands.end(), bands.begin());

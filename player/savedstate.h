@@ -18,7 +18,7 @@ struct SavedState
     bool shuffle = false;
     int left = XMMS_VOLUME_MAX;
     int right = XMMS_VOLUME_MAX;
-    bool eqActive = false;
+    bool eqActive = true; // flat bands pass the audio through: on costs nothing
     float preamp = 0.0f;
     EqualizerBands bands{};
 };

@@ -3,6 +3,7 @@
 #define TOVEL_TESTS_PLAYER_FIXTURE_H
 
 #include "daemon.h"
+#include "recording.h"
 #include "tracks.h"
 #include "xmmsctrl.h"
 
@@ -41,6 +42,23 @@ protected:
     bool progressing()
     {
         return eventually([&] { return xmms_remote_get_output_time(s) > 0; });
+    }
+
+    // Starts the daemon with what it plays recorded into `wav`.
+    void startRecording(const std::vector<std::string> &arguments, const std::string &wav)
+    {
+        ASSERT_TRUE(daemon.start(arguments, {"TOVEL_AUDIO_SINK=" + recordingSink(wav)}));
+        ASSERT_TRUE(eventually([&] { return daemon.running(); })) << daemon.errors();
+    }
+
+    // Plays the list from where it stands to its end, quits, and returns what was
+    // played. Recorded, playback runs as fast as the machine can go.
+    Recording playToTheEnd(const std::string &wav)
+    {
+        xmms_remote_play(s);
+        EXPECT_TRUE(eventually([&] { return xmms_remote_is_playing(s) == 0; }));
+        EXPECT_EQ(daemon.quit(), 0) << daemon.errors();
+        return readRecording(wav);
     }
 
     Daemon daemon;

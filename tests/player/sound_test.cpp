@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -62,7 +63,6 @@ TEST_F(Sound, BalanceIsTheInverseOfTheClientsSplit)
 
 TEST_F(Sound, EqualizerValuesRoundTrip)
 {
-    EXPECT_EQ(xmms_remote_is_eq_active(s), 0);
     for (int band = 0; band < 10; ++band)
         xmms_remote_set_eq_band(s, band, -16.0f + 3.25f * band);
     xmms_remote_set_eq_preamp(s, 7.75f);
@@ -92,23 +92,83 @@ TEST_F(Sound, EqualizerValuesRoundTrip)
     EXPECT_EQ(xmms_remote_get_eq_band(s, 0), 0.0f);
     xmms_remote_set_eq_band(s, 0, NAN);
     EXPECT_EQ(xmms_remote_get_eq_band(s, 0), 0.0f);
-
-    xmms_remote_toggle_eq_active(s);
-    EXPECT_EQ(xmms_remote_is_eq_active(s), 1);
-    xmms_remote_toggle_eq_active(s);
-    EXPECT_EQ(xmms_remote_is_eq_active(s), 0);
 }
 
 TEST_F(Sound, SoundSettingsChangeWhilePlaying)
 {
     xmms_remote_play(s);
-    xmms_remote_toggle_eq_active(s);
     xmms_remote_set_eq_band(s, 0, 12.0f);
     xmms_remote_set_eq_preamp(s, 16.0f);
     xmms_remote_set_volume(s, 30, 90);
     EXPECT_TRUE(progressing());
     EXPECT_EQ(xmms_remote_is_playing(s), 1);
     EXPECT_EQ(volume(), std::make_pair(30, 90));
+}
+
+// What is heard: a tone of 500 Hz, in band 4 (474 Hz), and one of 8 kHz beside it,
+// recorded as played.
+class HeardEqualizer : public PlayerTest
+{
+protected:
+    void SetUp() override { writeToneWav(tone, {{500, 0.1}, {8000, 0.1}}, 0, 44100); }
+
+    // Levels of the two tones in dB against those written, away from the ends.
+    std::pair<double, double> gains(const Recording &heard)
+    {
+        EXPECT_EQ(heard.frames(), 44100);
+        return {levelDb(heard, 500, 4410, 35280) + 20, levelDb(heard, 8000, 4410, 35280) + 20};
+    }
+
+    const std::string tone = daemon.home + "/tone.wav";
+    const std::string wav = daemon.home + "/heard.wav";
+};
+
+TEST_F(HeardEqualizer, IsOnFromTheStartAndCode53SwitchesIt)
+{
+    startRecording({tone}, wav);
+    EXPECT_EQ(xmms_remote_is_eq_active(s), 1);
+    xmms_remote_set_eq_band(s, 4, 12.0f);
+    auto [band, beside] = gains(playToTheEnd(wav));
+    EXPECT_GT(band, 9.0);
+    EXPECT_NEAR(beside, 0.0, 1.0);
+
+    startRecording({tone}, wav); // with the band saved at +12
+    xmms_remote_toggle_eq_active(s);
+    EXPECT_EQ(xmms_remote_is_eq_active(s), 0);
+    std::tie(band, beside) = gains(playToTheEnd(wav));
+    EXPECT_NEAR(band, 0.0, 0.1);
+    EXPECT_NEAR(beside, 0.0, 0.1);
+
+    startRecording({tone}, wav);
+    EXPECT_EQ(xmms_remote_is_eq_active(s), 0) << "switched off is kept";
+    xmms_remote_toggle_eq_active(s);
+    EXPECT_EQ(xmms_remote_is_eq_active(s), 1);
+    EXPECT_GT(gains(playToTheEnd(wav)).first, 9.0);
+}
+
+TEST_F(HeardEqualizer, IsOnAfterAStateSavedWhileNoKeyCouldSwitchItOn)
+{
+    ASSERT_EQ(g_mkdir_with_parents((daemon.home + "/.xmms").c_str(), 0700), 0);
+    writeFile(daemon.home + "/.xmms/tovel-player.state",
+              "[Player]\neq_active=false\neq_bands=0;0;0;0;12;0;0;0;0;0\n");
+    startRecording({tone}, wav);
+    EXPECT_EQ(xmms_remote_is_eq_active(s), 1);
+    EXPECT_GT(gains(playToTheEnd(wav)).first, 9.0);
+}
+
+class AudioSink : public PlayerTest
+{
+};
+
+// Nothing is played here: the default sink may be a real sound card.
+TEST_F(AudioSink, ADescriptionThatIsNoSinkIsRefusedWithItsReason)
+{
+    ASSERT_TRUE(daemon.start({tracks().wav}, {"TOVEL_AUDIO_SINK=audioconvert ! nosuchsink"}));
+    EXPECT_TRUE(eventually([&] {
+        return daemon.errors().find("\"audioconvert ! nosuchsink\" is no audio sink") !=
+               std::string::npos;
+    })) << daemon.errors();
+    EXPECT_EQ(xmms_remote_get_playlist_length(s), 1);
 }
 
 TEST_F(Sound, WindowAndSkinRequestsAreRemembered)
