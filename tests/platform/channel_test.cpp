@@ -96,13 +96,13 @@ TEST(Channel, MessageReachesEveryReceiverOfItsChannelAndNoOther)
     EXPECT_TRUE(other.messages.empty());
 }
 
-TEST(Channel, LargeDataWithZeroBytesArrivesWhole)
+TEST(Channel, LargestFrameWithZeroBytesArrivesWhole)
 {
     ChildReceiver child("bulk");
     ASSERT_TRUE(child.ready);
-    // Far more than one socket buffer: the frame arrives in many reads.
+    // The largest frame a receiver takes arrives in many reads.
     QByteArray data("x\0y", 3);
-    data += QByteArray(600 * 1024, 'd');
+    data += QByteArray(QCopChannel::MaxFrameBytes - data.size() - 10, 'd');
     ASSERT_TRUE(QCopChannel::send("bulk", "play/pause", data));
     EXPECT_EQ(child.nextLine(), expectedLine("play/pause", data));
 }
@@ -271,17 +271,26 @@ TEST(Channel, OpeningAChannelSweepsDeadSocketsOfEveryChannelAndNothingElse)
     QFile::remove(elsewhere);
 }
 
-TEST(Channel, ReceiverThatDoesNotReadIsGivenUp)
+TEST(Channel, ReceiverThatDoesNotAcceptIsGivenUpAndLosesNothingQueued)
 {
     Inbox inbox("stuck");
-    // This thread is inside send() and cannot read: more than the socket buffer
-    // holds can never be taken, and send must come back rather than wait forever.
-    EXPECT_FALSE(QCopChannel::send("stuck", "big", QByteArray(4 * 1024 * 1024, 'b')));
-    // The cut frame is dropped; the receiver still works.
+    // This thread is inside send() and cannot accept: once the listening socket's
+    // backlog is full, send must come back rather than wait for ever.
+    std::vector<Message> sent;
+    for (;;) {
+        const Message message("next", QByteArray::number(int(sent.size())));
+        if (!QCopChannel::send("stuck", message.first, message.second))
+            break;
+        sent.push_back(message);
+        ASSERT_LT(sent.size(), 100000u) << "send never gave up";
+    }
+    // Far more senders than the receiver serves at once: all of them arrive, in
+    // order, and the receiver still works.
+    ASSERT_TRUE(waitFor([&] { return inbox.messages.size() >= sent.size(); }));
+    EXPECT_TRUE(inbox.messages == sent);
     ASSERT_TRUE(QCopChannel::send("stuck", "small"));
-    ASSERT_TRUE(waitFor([&] { return !inbox.messages.empty(); }));
-    settleEvents();
-    EXPECT_EQ(inbox.messages, (std::vector<Message>{{"small", ""}}));
+    ASSERT_TRUE(waitFor([&] { return inbox.messages.size() > sent.size(); }));
+    EXPECT_EQ(inbox.messages.back(), Message("small", ""));
 }
 
 TEST(Channel, ReceiverMayDeleteItselfInItsHandler)
