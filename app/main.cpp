@@ -1,5 +1,6 @@
 // Tovel's entry: one instance per user, the window, the player process, the first
 // synchronisation with the player, the event loop and the player's quit.
+#include "basefolder.h"
 #include "qcopchannel.h"
 #include "qdaemonapp.h"
 #include "quitsignals.h"
@@ -7,6 +8,7 @@
 #include "tovelversion.h"
 #include "xmmsctrl.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QString>
 
@@ -54,6 +56,14 @@ int main(int argc, char **argv)
     if (QCopChannel::isRegistered("Tovel")) {
         QCopChannel::send("Tovel", "show", QByteArray());
         return 0;
+    }
+
+    // Outside a prepared base folder (started from a desktop menu) tovel makes its
+    // own and moves there before the window reads anything from it.
+    QString setUpError;
+    if (!setUpBaseFolder(QCoreApplication::applicationDirPath(), &setUpError)) {
+        qWarning("tovel: %s", qPrintable(setUpError));
+        return 1;
     }
 
     quitOnTerminationSignals(&app);

@@ -1,0 +1,138 @@
+#include "basefolder.h"
+#include "playerconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const char defaultSkin[] = "default";
+
+bool holdsPlayer(const QString &dir)
+{
+    const QFileInfo player(dir + QStringLiteral("/xmms"));
+    return player.isFile() && player.isExecutable();
+}
+
+// A config that names no skin gets a group naming ours; a later group of the same
+// name wins, so the user's other settings stay as they are.
+bool nameDefaultSkin(const QString &configPath, QString *error)
+{
+    if (!readSkinName(configPath).isEmpty())
+        return true;
+    QFile config(configPath);
+    const QByteArray group =
+        QByteArrayLiteral("[Winskin]\nCurrentSkin=") + defaultSkin + QByteArrayLiteral("\n");
+    const QByteArray text = config.size() > 0 ? "\n" + group : group;
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Append) ||
+        config.write(text) != text.size()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(configPath, config.errorString());
+        return false;
+    }
+    return true;
+}
+
+// A skin is one flat folder of pictures and skin.ini.
+bool copySkin(const QString &from, const QString &to, QString *error)
+{
+    if (!QDir().mkpath(to)) {
+        *error = QStringLiteral("cannot make %1").arg(to);
+        return false;
+    }
+    const QStringList files = QDir(from).entryList(QDir::Files);
+    for (const QString &file : files) {
+        QFile source(from + QLatin1Char('/') + file);
+        if (!source.copy(to + QLatin1Char('/') + file)) {
+            *error = QStringLiteral("cannot copy %1 to %2: %3")
+                         .arg(source.fileName(), to, source.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+void putFirstOnPath(const QString &dir)
+{
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray first = QFile::encodeName(dir);
+    qputenv("PATH", path.isEmpty() ? first : first + ':' + path);
+}
+
+} // namespace
+
+InstalledFiles installedFiles(const QString &binDir)
+{
+    return {QDir::cleanPath(binDir + QStringLiteral("/" TOVEL_SKINS_FROM_BIN)),
+            QDir::cleanPath(binDir + QStringLiteral("/" TOVEL_PRIVATE_BIN_FROM_BIN)), binDir};
+}
+
+bool isPreparedBaseFolder(const QString &dir)
+{
+    return QFileInfo(dir + QStringLiteral("/.xmms")).isDir();
+}
+
+QString desktopBaseFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/tovel");
+}
+
+bool prepareBaseFolder(const QString &baseDir, const QString &skinsDir, QString *error)
+{
+    const QString xmms = baseDir + QStringLiteral("/.xmms");
+    if (!QDir().mkpath(xmms + QStringLiteral("/Playlist"))) {
+        *error = QStringLiteral("cannot make %1/Playlist").arg(xmms);
+        return false;
+    }
+    const QString config = xmms + QStringLiteral("/config");
+    if (!nameDefaultSkin(config, error))
+        return false;
+
+    // Only a skin we ship can be supplied; the name is the user's and is matched
+    // against the shipped folders, never used to build a path into them.
+    const QString skin = readSkinName(config);
+    const QString skinDir = xmms + QStringLiteral("/Skins/") + skin;
+    const QStringList shipped = QDir(skinsDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (!QFileInfo::exists(skinDir) && shipped.contains(skin))
+        return copySkin(skinsDir + QLatin1Char('/') + skin, skinDir, error);
+    return true;
+}
+
+QString userMusicFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+}
+
+QString playerFolder(const InstalledFiles &files, bool settingUp)
+{
+    // The private folder holds nothing but our player, so it may go first even
+    // where a launcher chose the rest; tovel's own folder may hold other programs.
+    if (holdsPlayer(files.privateBinDir))
+        return files.privateBinDir;
+    if (settingUp && holdsPlayer(files.ownBinDir))
+        return files.ownBinDir;
+    return QString();
+}
+
+bool setUpBaseFolder(const QString &binDir, QString *error)
+{
+    const InstalledFiles files = installedFiles(binDir);
+    const bool settingUp = !isPreparedBaseFolder(QDir::currentPath());
+    if (settingUp) {
+        const QString base = desktopBaseFolder();
+        if (!prepareBaseFolder(base, files.skinsDir, error))
+            return false;
+        if (!QDir::setCurrent(base)) {
+            *error = QStringLiteral("cannot change into %1").arg(base);
+            return false;
+        }
+        if (qEnvironmentVariableIsEmpty("TOVEL_MUSIC_DIR"))
+            qputenv("TOVEL_MUSIC_DIR", QFile::encodeName(userMusicFolder()));
+    }
+    const QString player = playerFolder(files, settingUp);
+    if (!player.isEmpty())
+        putFirstOnPath(player);
+    return true;
+}
