@@ -1,6 +1,7 @@
 #include "player.h"
 
 #include "audiosink.h"
+#include "missingdecoder.h"
 #include "regularfile.h"
 
 #include <algorithm>
@@ -126,6 +127,7 @@ void Player::startEntry(int index, int offsetMs)
     prerolled = false;
     lastPositionMs = 0;
     pendingSeekMs = -1;
+    missingDecoder.clear();
     // The file source opens whatever it is given, and opening a FIFO waits for a
     // writer: only a regular file goes to the pipeline. Anything else is passed
     // over from the main loop, as a pipeline error would be, so that a run of such
@@ -498,10 +500,17 @@ void Player::handleMessage(GstMessage *message)
         if (playing)
             endOfEntry();
         break;
+    case GST_MESSAGE_ELEMENT:
+        // Comes before the error it leads to, and says more than that error.
+        if (missingDecoder.empty())
+            missingDecoder = missingDecoderReport(message);
+        break;
     case GST_MESSAGE_ERROR: {
         GError *error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
-        reportUnplayable(error ? error->message : "unknown error");
+        reportUnplayable(!missingDecoder.empty() ? missingDecoder
+                         : error                 ? error->message
+                                                 : "unknown error");
         g_clear_error(&error);
         if (playing)
             skipFailedEntry();

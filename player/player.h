@@ -100,12 +100,13 @@ private:
     int current = 0;
     bool playing = false;
     bool paused = false;
-    bool prerolled = false; // the current entry has reached PAUSED at least once
-    int pendingSeekMs = -1; // a jump to make once the entry has prerolled
-    int lastPositionMs = 0; // answered while a position query cannot be made
-    int resumeMs = 0;       // time into the current entry for the first play
-    int failuresInARow = 0; // entries that failed one after another
-    guint skipSource = 0;   // passes over an entry that is no regular file
+    bool prerolled = false;     // the current entry has reached PAUSED at least once
+    int pendingSeekMs = -1;     // a jump to make once the entry has prerolled
+    int lastPositionMs = 0;     // answered while a position query cannot be made
+    int resumeMs = 0;           // time into the current entry for the first play
+    int failuresInARow = 0;     // entries that failed one after another
+    guint skipSource = 0;       // passes over an entry that is no regular file
+    std::string missingDecoder; // what GStreamer lacked to play the current entry
 
     bool repeat = false;
     PlayOrder order;

@@ -11,8 +11,10 @@ TOVEL_PACKAGES=(
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth xdotool x11-utils libxcb1-dev dbus-daemon
     # running: decoders, equalizer and sinks, gst-launch, the font and its light face,
-    # the music folder
+    # the music folder; WMA needs the ASF demuxer (ugly) and a decoder (libav, which
+    # also decodes AAC)
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
+    gstreamer1.0-plugins-ugly gstreamer1.0-libav
     fonts-dejavu-core fonts-dejavu-extra fontconfig xdg-user-dirs
     # scripts/run without a display: screenshots (xwd, netpbm) or a local VNC view
     x11-apps netpbm x11vnc

@@ -48,18 +48,26 @@ Tracks make()
 {
     std::string dir = makeDirectory("tracks");
     Tracks t{dir + "/first.mp3", dir + "/second.ogg", dir + "/plain tone.wav", dir + "/long.ogg",
-             dir + "/broken.mp3"};
+             dir + "/tone.wma",  dir + "/tone.aac",   dir + "/broken.mp3"};
     auto sink = [](const std::string &path) {
         return std::vector<std::string>{"!", "filesink", "location=" + path};
     };
     std::vector<std::string> vorbis = {"!", "audioconvert", "!", "vorbisenc", "!", "oggmux"};
-    bool made = launch(tone(10, "artist=\"Alpha\",title=\"First\"") +
-                       std::vector<std::string>{"!", "lamemp3enc", "target=bitrate", "cbr=true",
-                                                "bitrate=128", "!", "id3v2mux"} +
-                       sink(t.mp3)) &&
-                launch(tone(10, "artist=\"Бета\",title=\"Вторая\"") + vorbis + sink(t.ogg)) &&
-                launch(tone(10, "") + std::vector<std::string>{"!", "wavenc"} + sink(t.wav)) &&
-                launch(tone(40, "artist=\"Gamma\",title=\"Long\"") + vorbis + sink(t.longOgg));
+    bool made =
+        launch(tone(10, "artist=\"Alpha\",title=\"First\"") +
+               std::vector<std::string>{"!", "lamemp3enc", "target=bitrate", "cbr=true",
+                                        "bitrate=128", "!", "id3v2mux"} +
+               sink(t.mp3)) &&
+        launch(tone(10, "artist=\"Бета\",title=\"Вторая\"") + vorbis + sink(t.ogg)) &&
+        launch(tone(10, "") + std::vector<std::string>{"!", "wavenc"} + sink(t.wav)) &&
+        launch(tone(40, "artist=\"Gamma\",title=\"Long\"") + vorbis + sink(t.longOgg)) &&
+        launch(tone(10, "") +
+               std::vector<std::string>{"!", "audioconvert", "!", "avenc_wmav2", "!", "avmux_asf"} +
+               sink(t.wma)) &&
+        launch(tone(10, "") +
+               std::vector<std::string>{"!", "audioconvert", "!", "avenc_aac", "!", "aacparse", "!",
+                                        "audio/mpeg,stream-format=adts"} +
+               sink(t.aac));
     writeFile(t.broken, "this is not an MPEG stream\n");
     EXPECT_TRUE(made) << "gst-launch-1.0 could not make the test tracks";
     return made ? t : Tracks{};

@@ -11,6 +11,8 @@ struct Tracks
     std::string ogg;     // 1 s, 44.1 kHz stereo, Vorbis tags "Бета" / "Вторая"
     std::string wav;     // 1 s, 44.1 kHz stereo, no tags, named "plain tone.wav"
     std::string longOgg; // 4 s, tags "Gamma" / "Long"
+    std::string wma;     // 1 s, WMA 2 in ASF, no tags
+    std::string aac;     // 1 s, AAC in ADTS, no tags
     std::string broken;  // "broken.mp3": text, no audio
 };
 
