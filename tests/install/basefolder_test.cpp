@@ -1,0 +1,312 @@
+// Setting up a base folder for a tovel started outside one: the config it writes or
+// keeps, the skin it copies or leaves, the player folder it puts first on PATH, and
+// the whole set-up as the process sees it (working directory, music folder, PATH).
+#include "basefolder.h"
+#include "playerconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every file of a flat folder, name and contents.
+QMap<QString, QByteArray> folderContents(const QString &dir)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        contents.insert(name, readFile(dir + "/" + name));
+    return contents;
+}
+
+class BaseFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        base = root.path() + "/base";
+        skins = root.path() + "/shipped/skins";
+        // Two shipped skins, told apart by their bytes.
+        for (const char *skin : {"default", "Blue"}) {
+            ASSERT_TRUE(writeFile(skins + "/" + skin + "/skin.ini",
+                                  QByteArray("[Positions]\n; ") + skin + "\n"));
+            ASSERT_TRUE(writeFile(skins + "/" + skin + "/bg_play.png", QByteArray(skin) + " bg"));
+        }
+    }
+
+    QString config() const { return base + "/.xmms/config"; }
+    QString installedSkin(const QString &name) const { return base + "/.xmms/Skins/" + name; }
+
+    QTemporaryDir root;
+    QString base, skins;
+};
+
+struct ConfigCase
+{
+    const char *name;
+    const char *before; // nullptr: no config file
+    const char *after;
+    const char *skin; // the name the config then gives
+};
+
+void PrintTo(const ConfigCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ConfigNaming : public BaseFolderTest, public ::testing::WithParamInterface<ConfigCase>
+{
+};
+
+// A config that names a skin is the user's and stays byte for byte; one that names
+// none gets the default skin's group added after what it holds, once.
+TEST_P(ConfigNaming, NamesTheDefaultSkinOnlyWhenNoneIsChosen)
+{
+    const ConfigCase &c = GetParam();
+    if (c.before) {
+        ASSERT_TRUE(writeFile(config(), c.before));
+    }
+
+    QString error;
+    for (int start = 1; start <= 2; ++start) {
+        ASSERT_TRUE(prepareBaseFolder(base, skins, &error)) << error.toStdString();
+        EXPECT_EQ(readFile(config()).toStdString(), c.after) << "start " << start;
+    }
+    EXPECT_EQ(readSkinName(config()), c.skin);
+    EXPECT_TRUE(QFileInfo(base + "/.xmms/Playlist").isDir());
+}
+
+const char defaultGroup[] = "[Winskin]\nCurrentSkin=default\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Configs, ConfigNaming,
+    ::testing::Values(ConfigCase{"NoFile", nullptr, defaultGroup, "default"},
+                      ConfigCase{"EmptyFile", "", defaultGroup, "default"},
+                      ConfigCase{"OtherGroupsOnly", "[Tovel]\nScanDepth=2\n",
+                                 "[Tovel]\nScanDepth=2\n\n[Winskin]\nCurrentSkin=default\n",
+                                 "default"},
+                      ConfigCase{"EmptySkinName", "[Winskin]\nCurrentSkin=\n",
+                                 "[Winskin]\nCurrentSkin=\n\n[Winskin]\nCurrentSkin=default\n",
+                                 "default"},
+                      ConfigCase{"SkinChosen", "; mine\n[winskin]\ncurrentskin = Blue\n",
+                                 "; mine\n[winskin]\ncurrentskin = Blue\n", "Blue"},
+                      ConfigCase{"UnshippedSkinChosen", "[Winskin]\nCurrentSkin=set1/Mine\n",
+                                 "[Winskin]\nCurrentSkin=set1/Mine\n", "set1/Mine"}),
+    [](const ::testing::TestParamInfo<ConfigCase> &info) { return std::string(info.param.name); });
+
+TEST_F(BaseFolderTest, AMissingShippedSkinIsCopiedWhole)
+{
+    for (const char *skin : {"default", "Blue"}) {
+        SCOPED_TRACE(skin);
+        QDir(base).removeRecursively();
+        ASSERT_TRUE(writeFile(config(), QByteArray("[Winskin]\nCurrentSkin=") + skin + "\n"));
+        QString error;
+        ASSERT_TRUE(prepareBaseFolder(base, skins, &error)) << error.toStdString();
+        EXPECT_EQ(folderContents(installedSkin(skin)), folderContents(skins + "/" + skin));
+        EXPECT_EQ(QDir(base + "/.xmms/Skins").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                  QStringList{skin});
+    }
+}
+
+TEST_F(BaseFolderTest, ASkinAlreadyThereIsLeftAsTheUserMadeIt)
+{
+    ASSERT_TRUE(writeFile(installedSkin("default") + "/skin.ini", "[Positions]\n; changed\n"));
+    const auto before = folderContents(installedSkin("default"));
+
+    QString error;
+    ASSERT_TRUE(prepareBaseFolder(base, skins, &error)) << error.toStdString();
+    EXPECT_EQ(folderContents(installedSkin("default")), before);
+}
+
+TEST_F(BaseFolderTest, ASkinThatIsNotShippedStaysMissing)
+{
+    ASSERT_TRUE(writeFile(config(), "[Winskin]\nCurrentSkin=set1/Mine\n"));
+    QString error;
+    ASSERT_TRUE(prepareBaseFolder(base, skins, &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(base + "/.xmms/Skins"));
+}
+
+TEST_F(BaseFolderTest, ABaseFolderThatCannotBeMadeIsReported)
+{
+    ASSERT_TRUE(writeFile(base, "a file where the folder should be"));
+    QString error;
+    EXPECT_FALSE(prepareBaseFolder(base, skins, &error));
+    EXPECT_TRUE(error.contains(base)) << error.toStdString();
+}
+
+// Which folder's "xmms" tovel starts.
+struct PlayerCase
+{
+    const char *name;
+    bool inPrivate, inOwn, settingUp;
+    enum { Private, Own, None } expected;
+};
+
+void PrintTo(const PlayerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PlayerFolder : public ::testing::Test, public ::testing::WithParamInterface<PlayerCase>
+{
+};
+
+TEST_P(PlayerFolder, PrefersThePrivateFolderAndTovelsOwnOnlyWhenSettingUp)
+{
+    const PlayerCase &c = GetParam();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const InstalledFiles files{root.path() + "/skins", root.path() + "/private",
+                               root.path() + "/bin"};
+    for (const auto &[holds, dir] :
+         {std::pair(c.inPrivate, files.privateBinDir), std::pair(c.inOwn, files.ownBinDir)}) {
+        ASSERT_TRUE(QDir().mkpath(dir));
+        if (holds) {
+            ASSERT_TRUE(writeFile(dir + "/xmms", "#!/bin/sh\n"));
+            ASSERT_TRUE(QFile::setPermissions(dir + "/xmms", QFile::ReadOwner | QFile::ExeOwner));
+        }
+    }
+    const QString expected = c.expected == PlayerCase::Private ? files.privateBinDir
+                             : c.expected == PlayerCase::Own   ? files.ownBinDir
+                                                               : QString();
+    EXPECT_EQ(playerFolder(files, c.settingUp), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PlayerFolder,
+    ::testing::Values(
+        PlayerCase{"InstalledInAPreparedFolder", true, true, false, PlayerCase::Private},
+        PlayerCase{"InstalledSettingUp", true, true, true, PlayerCase::Private},
+        PlayerCase{"BuildTreeSettingUp", false, true, true, PlayerCase::Own},
+        PlayerCase{"BuildTreeInAPreparedFolder", false, true, false, PlayerCase::None},
+        PlayerCase{"NoPlayerAnywhere", false, false, true, PlayerCase::None}),
+    [](const ::testing::TestParamInfo<PlayerCase> &info) { return std::string(info.param.name); });
+
+// The whole set-up in this process: it changes the working directory and the
+// environment, so each test puts them back.
+class SetUpInProcess : public BaseFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        BaseFolderTest::SetUp();
+        savedDir = QDir::currentPath();
+        for (const char *name : variables)
+            saved.insert(name, qgetenv(name));
+
+        home = root.path() + "/home";
+        start = root.path() + "/start";
+        ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(start));
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("PATH", "/usr/bin:/bin");
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TOVEL_MUSIC_DIR"})
+            qunsetenv(name);
+
+        // An installed layout below a prefix, with the player in its private folder.
+        binDir = root.path() + "/prefix/bin";
+        files = installedFiles(binDir);
+        ASSERT_TRUE(QDir().mkpath(binDir) && QDir().mkpath(QFileInfo(files.skinsDir).path()));
+        ASSERT_TRUE(QDir().rename(skins, files.skinsDir));
+        ASSERT_TRUE(writeFile(files.privateBinDir + "/xmms", "#!/bin/sh\n"));
+        ASSERT_TRUE(QFile::setPermissions(files.privateBinDir + "/xmms",
+                                          QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    void TearDown() override
+    {
+        QDir::setCurrent(savedDir);
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+            if (it.value().isNull())
+                qunsetenv(it.key().constData());
+            else
+                qputenv(it.key().constData(), it.value());
+        }
+    }
+
+    bool setUpFrom(const QString &dir)
+    {
+        QString error;
+        const bool done = QDir::setCurrent(dir) && setUpBaseFolder(binDir, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return done;
+    }
+
+    static constexpr const char *variables[] = {"HOME", "PATH", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                                "TOVEL_MUSIC_DIR"};
+    QMap<QByteArray, QByteArray> saved;
+    QString savedDir, home, start, binDir;
+    InstalledFiles files;
+};
+
+TEST_F(SetUpInProcess, ElsewhereTheDesktopBaseFolderIsSetUpAndEntered)
+{
+    ASSERT_TRUE(writeFile(home + "/.config/user-dirs.dirs",
+                          "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Tunes\"\n"));
+    ASSERT_TRUE(setUpFrom(start));
+
+    const QString desktopBase = home + "/.local/share/tovel";
+    EXPECT_EQ(QDir::currentPath(), desktopBase);
+    EXPECT_EQ(readFile(desktopBase + "/.xmms/config"), defaultGroup);
+    EXPECT_EQ(folderContents(desktopBase + "/.xmms/Skins/default"),
+              folderContents(files.skinsDir + "/default"));
+    EXPECT_TRUE(QFileInfo(desktopBase + "/.xmms/Playlist").isDir());
+    EXPECT_EQ(qEnvironmentVariable("TOVEL_MUSIC_DIR"), home + "/Tunes");
+    EXPECT_EQ(qEnvironmentVariable("PATH"), files.privateBinDir + ":/usr/bin:/bin");
+    EXPECT_TRUE(QDir(start).isEmpty());
+}
+
+TEST_F(SetUpInProcess, XdgDataHomeHoldsTheBaseFolderAndMusicFallsBackToTheHomeMusicFolder)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/data"));
+    ASSERT_TRUE(setUpFrom(start));
+    EXPECT_EQ(QDir::currentPath(), root.path() + "/data/tovel");
+    EXPECT_EQ(qEnvironmentVariable("TOVEL_MUSIC_DIR"), home + "/Music");
+}
+
+TEST_F(SetUpInProcess, AMusicFolderGivenIsKept)
+{
+    qputenv("TOVEL_MUSIC_DIR", "/srv/music");
+    ASSERT_TRUE(setUpFrom(start));
+    EXPECT_EQ(qEnvironmentVariable("TOVEL_MUSIC_DIR"), "/srv/music");
+}
+
+// A launcher's folder is used as it is: nothing is written there or in the
+// desktop base folder, and the music folder stays the launcher's; only the
+// installed player goes first on PATH.
+TEST_F(SetUpInProcess, APreparedFolderIsUsedAsItIs)
+{
+    const QString prepared = root.path() + "/phone";
+    ASSERT_TRUE(QDir().mkpath(prepared + "/.xmms"));
+    ASSERT_TRUE(setUpFrom(prepared));
+
+    EXPECT_EQ(QDir::currentPath(), prepared);
+    EXPECT_TRUE(QDir(prepared + "/.xmms").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home + "/.local"));
+    EXPECT_TRUE(qEnvironmentVariableIsEmpty("TOVEL_MUSIC_DIR"));
+    EXPECT_EQ(qEnvironmentVariable("PATH"), files.privateBinDir + ":/usr/bin:/bin");
+}
+
+TEST_F(SetUpInProcess, AFileNamedXmmsDoesNotMakeAPreparedFolder)
+{
+    ASSERT_TRUE(writeFile(start + "/.xmms", ""));
+    ASSERT_TRUE(setUpFrom(start));
+    EXPECT_EQ(QDir::currentPath(), home + "/.local/share/tovel");
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+// What `cmake --install` puts below a prefix, and that install at work: the files
+// and the private "xmms" link, the desktop entry and the man pages, a first start
+// of the installed tovel by a desktop user who has prepared nothing, and the Debian
+// package holding the same files.
+#include "processes.h"
+#include "sessionbus.h"
+#include "skinview.h"
+#include "testfolders.h"
+#include "xdisplay.h"
+#include "xmmsctrl.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QString scratchDir; // this process's own, below its TMPDIR
+
+const QString prefix = QStringLiteral(TOVEL_INSTALL_PREFIX);
+const char *const programNames[] = {"tovel", "tovel-player", "tovel-send", "tovel-skin",
+                                    "tovel-ctl"};
+const QStringList programs(std::cbegin(programNames), std::cend(programNames));
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Files and links below `dir`, as paths relative to it; folders are left out.
+QSet<QString> filesBelow(const QString &dir)
+{
+    QSet<QString> found;
+    QDirIterator it(dir, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.insert(QDir(dir).relativeFilePath(it.next()));
+    return found;
+}
+
+QString sorted(const QSet<QString> &paths)
+{
+    QStringList list(paths.cbegin(), paths.cend());
+    list.sort();
+    return list.join('\n');
+}
+
+QStringList sourceSkinFiles()
+{
+    return QDir(TOVEL_SOURCE_DIR "/skins/default").entryList(QDir::Files);
+}
+
+// Everything the install should hold, and nothing else.
+QSet<QString> expectedFiles()
+{
+    QSet<QString> files;
+    for (const QString &program : programs) {
+        files.insert("bin/" + program);
+        files.insert("share/man/man1/" + program + ".1");
+    }
+    files.insert("lib/tovel/bin/xmms");
+    for (const QString &file : sourceSkinFiles())
+        files.insert("share/tovel/skins/default/" + file);
+    files.insert("share/applications/tovel.desktop");
+    files.insert("share/icons/hicolor/scalable/apps/tovel.svg");
+    return files;
+}
+
+bool toolsPresent(std::initializer_list<const char *> tools, std::string *missing)
+{
+    for (const char *tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            *missing = tool;
+            return false;
+        }
+    }
+    return true;
+}
+
+#define SKIP_WITHOUT(...)                                                                          \
+    do {                                                                                           \
+        std::string missing;                                                                       \
+        if (!toolsPresent({__VA_ARGS__}, &missing))                                                \
+            GTEST_SKIP() << missing << " is not installed (scripts/test installs it)";             \
+    } while (false)
+
+TEST(Install, PutsEachFileInItsPlaceAndNothingElse)
+{
+    EXPECT_EQ(sorted(filesBelow(prefix)).toStdString(), sorted(expectedFiles()).toStdString());
+    for (const QString &program : programs) {
+        const QFileInfo installed(prefix + "/bin/" + program);
+        EXPECT_TRUE(installed.isExecutable() && !installed.isSymLink()) << program.toStdString();
+    }
+    for (const QString &file : sourceSkinFiles()) {
+        EXPECT_EQ(readFile(prefix + "/share/tovel/skins/default/" + file),
+                  readFile(TOVEL_SOURCE_DIR "/skins/default/" + file))
+            << file.toStdString();
+    }
+}
+
+// The link lies in a private folder, not beside the system's programs in bin/, and
+// leads to the installed player wherever the prefix is moved.
+TEST(Install, LinksXmmsToThePlayerFromAPrivateFolder)
+{
+    const QFileInfo link(prefix + "/lib/tovel/bin/xmms");
+    ASSERT_TRUE(link.isSymLink());
+    EXPECT_EQ(link.canonicalFilePath(),
+              QFileInfo(prefix + "/bin/tovel-player").canonicalFilePath());
+    char target[256] = {};
+    ASSERT_GT(readlink(QFile::encodeName(link.filePath()).constData(), target, sizeof target - 1),
+              0);
+    EXPECT_STREQ(target, "../../../bin/tovel-player");
+}
+
+TEST(Install, DesktopEntryValidatesAndStartsTheInstalledTovelWithItsIcon)
+{
+    SKIP_WITHOUT("desktop-file-validate");
+    const QString entry = prefix + "/share/applications/tovel.desktop";
+    QString output;
+    EXPECT_EQ(runProcess({"desktop-file-validate", entry}, currentEnvironment(), &output), 0);
+    EXPECT_EQ(output.toStdString(), "");
+
+    const QStringList lines = QString::fromUtf8(readFile(entry)).split('\n');
+    EXPECT_TRUE(lines.contains("Exec=tovel"));
+    EXPECT_TRUE(lines.contains("Icon=tovel"));
+    EXPECT_TRUE(QFileInfo(prefix + "/bin/tovel").isExecutable());
+}
+
+class ManPage : public ::testing::TestWithParam<const char *>
+{
+};
+
+// Each page renders without a warning and is the page of its program.
+TEST_P(ManPage, RendersCleanlyAndNamesItsProgram)
+{
+    SKIP_WITHOUT("groff");
+    const QString program = GetParam();
+    const QString page = prefix + "/share/man/man1/" + program + ".1";
+    QString output;
+    EXPECT_EQ(runProcess({"sh", "-c", "groff -k -man -Tutf8 -ww -z \"$0\" 2>&1", page},
+                         currentEnvironment(), &output),
+              0);
+    EXPECT_EQ(output.toStdString(), "");
+    const QString text = QString::fromUtf8(readFile(page));
+    EXPECT_TRUE(text.startsWith(".TH " + program.toUpper() + " 1 ")) << text.left(60).toStdString();
+    // roff writes a hyphen in a name as "\-".
+    QString name = program;
+    name.replace("-", "\\-");
+    EXPECT_TRUE(text.contains(".SH NAME\n" + name + " \\- ")) << program.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ManPage, ::testing::ValuesIn(programNames),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             const std::string name = info.param;
+                             const auto dash = name.find('-');
+                             return dash == std::string::npos ? name : name.substr(dash + 1);
+                         });
+
+// Waits (at most `timeoutMs`) until `condition` holds.
+template <typename Condition> bool pollUntil(int timeoutMs, Condition condition)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        usleep(40 * 1000);
+    }
+    return true;
+}
+
+const int waitMs = 20000;
+
+// A desktop user's first start from the menu: a home holding only their music
+// (named by user-dirs.dirs, as a desktop sets it up), no XDG variables but the
+// runtime folder, the system's PATH, and tovel started in the home folder.
+class FirstStart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT("Xvfb", "dbus-daemon", "gst-launch-1.0");
+        work = scratchDir + "/desktop";
+        home = work + "/home";
+        const QString runtime = work + "/run";
+        ASSERT_TRUE(QDir().mkpath(home + "/Tunes") && QDir().mkpath(home + "/.config"));
+        ASSERT_TRUE(
+            QDir().mkpath(runtime) &&
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile dirs(home + "/.config/user-dirs.dirs");
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+        dirs.close();
+        // A minute of quiet tone, small and quick to make, twice.
+        ASSERT_EQ(runProcess({"gst-launch-1.0", "-q", "audiotestsrc", "wave=sine",
+                              "samplesperbuffer=8000", "num-buffers=60", "!",
+                              "audio/x-raw,rate=8000,channels=1", "!", "wavenc", "!", "filesink",
+                              "location=" + home + "/Tunes/One.wav"},
+                             currentEnvironment(), nullptr, 60000),
+                  0);
+        ASSERT_TRUE(QFile::copy(home + "/Tunes/One.wav", home + "/Tunes/Two.wav"));
+
+        QString error;
+        ASSERT_TRUE(display.start(240, 320, &error)) << error.toStdString();
+        ASSERT_TRUE(bus.start(work, log(), &error)) << error.toStdString();
+        ASSERT_TRUE(skin.load(prefix + "/share/tovel/skins/default", &error))
+            << error.toStdString();
+
+        QStringList env = currentEnvironment();
+        for (const char *name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TOVEL_MUSIC_DIR",
+              "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XAUTHORITY", "FONTCONFIG_FILE"})
+            env = withVariable(env, name, QString());
+        env = withVariable(env, "PATH", "/usr/bin:/bin");
+        env = withVariable(env, "HOME", home);
+        env = withVariable(env, "DISPLAY", display.name());
+        env = withVariable(env, "XDG_RUNTIME_DIR", runtime);
+        env = withVariable(env, "DBUS_SESSION_BUS_ADDRESS", bus.address());
+        // Silent, whatever sound server this machine has. TMPDIR stays this
+        // process's: the player's control socket lies there, where the control
+        // client here looks.
+        env = withVariable(env, "TOVEL_AUDIO_SINK", "fakesink");
+        tovel = spawnProcess({prefix + "/bin/tovel"}, env, home, -1, log());
+        ASSERT_GT(tovel, 0);
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cout << "Program output:\n" << readFile(log()).toStdString() << std::endl;
+        if (tovel > 0)
+            endProcess(tovel);
+        for (pid_t pid : players())
+            endProcess(pid);
+        bus.stop();
+    }
+
+    QString log() const { return work + "/programs.log"; }
+
+    QList<pid_t> players() const
+    {
+        QList<pid_t> found;
+        for (pid_t pid : descendants(getpid()))
+            if (commandName(pid) == "xmms" || commandName(pid) == "tovel-player")
+                found << pid;
+        return found;
+    }
+
+    QString work, home;
+    VirtualDisplay display;
+    SessionBus bus;
+    SkinView skin;
+    pid_t tovel = -1;
+};
+
+TEST_F(FirstStart, SetsUpTheBaseFolderShowsThePlayerScreenAndPlays)
+{
+    ASSERT_TRUE(pollUntil(waitMs, [&] {
+        return skin.screenShown(display.grab(skin.windowRect())) == SkinView::Screen::PlayerScreen;
+    })) << "the player screen never appeared";
+    ASSERT_TRUE(pollUntil(waitMs, [] { return xmms_remote_is_playing(0) != 0; }))
+        << "the player does not play";
+    EXPECT_EQ(xmms_remote_get_playlist_length(0), 2);
+
+    // The player is the installed one, started through the private link, at home
+    // in the base folder.
+    const QString base = home + "/.local/share/tovel";
+    const QList<pid_t> running = players();
+    ASSERT_EQ(running.size(), 1);
+    const QString proc = QString("/proc/%1/").arg(running.first());
+    EXPECT_EQ(commandName(running.first()), "xmms");
+    EXPECT_EQ(QFile::symLinkTarget(proc + "exe"),
+              QFileInfo(prefix + "/bin/tovel-player").canonicalFilePath());
+    EXPECT_EQ(QFile::symLinkTarget(proc + "cwd"), QFileInfo(base).canonicalFilePath());
+
+    EXPECT_EQ(readFile(base + "/.xmms/config"), "[Winskin]\nCurrentSkin=default\n");
+    EXPECT_EQ(QDir(base + "/.xmms/Skins/default").entryList(QDir::Files), sourceSkinFiles());
+    EXPECT_EQ(readFile(base + "/.xmms/Skins/default/skin.ini"),
+              readFile(prefix + "/share/tovel/skins/default/skin.ini"));
+    EXPECT_EQ(readFile(base + QString::fromUtf8("/.xmms/Playlist/Все треки.m3u")),
+              (home + "/Tunes/One.wav\n" + home + "/Tunes/Two.wav\n").toUtf8());
+
+    // Ended as the desktop ends it, tovel tells its player to quit.
+    ASSERT_EQ(kill(tovel, SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(waitForExit(tovel, waitMs, &status));
+    tovel = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    ASSERT_TRUE(waitForExit(running.first(), waitMs, &status)) << "the player still runs";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+}
+
+// The package made from the build holds exactly the install's files, below /usr,
+// and depends on the libraries the programs link and on what they load at run time.
+TEST(DebianPackage, HoldsTheInstalledFilesAndNamesItsDependencies)
+{
+    SKIP_WITHOUT("dpkg-deb", "dpkg-shlibdeps");
+    const QString out = scratchDir + "/deb";
+    ASSERT_EQ(
+        runProcess({TOVEL_CPACK_COMMAND, "-G", "DEB", "--config", TOVEL_CPACK_CONFIG, "-B", out},
+                   currentEnvironment(), nullptr, 240000),
+        0);
+    const QStringList debs = QDir(out).entryList({"*.deb"}, QDir::Files);
+    ASSERT_EQ(debs.size(), 1) << debs.join(' ').toStdString();
+    const QString deb = out + "/" + debs.first();
+
+    QString listing;
+    ASSERT_EQ(runProcess({"dpkg-deb", "-c", deb}, currentEnvironment(), &listing), 0);
+    QSet<QString> packaged;
+    QString linkTarget;
+    for (const QString &line : listing.split('\n', Qt::SkipEmptyParts)) {
+        // "-rwxr-xr-x root/root 1234 2024-01-01 00:00 ./usr/bin/tovel"
+        const QString entry = line.section(' ', 5, -1, QString::SectionSkipEmpty);
+        const QString path = entry.section(" -> ", 0, 0);
+        if (path.endsWith('/'))
+            continue;
+        ASSERT_TRUE(path.startsWith("./usr/")) << line.toStdString();
+        packaged.insert(path.mid(6));
+        if (path.endsWith("/xmms"))
+            linkTarget = entry.section(" -> ", 1);
+    }
+    EXPECT_EQ(sorted(packaged).toStdString(), sorted(filesBelow(prefix)).toStdString());
+    EXPECT_EQ(linkTarget, "../../../bin/tovel-player");
+
+    QString depends;
+    ASSERT_EQ(runProcess({"dpkg-deb", "-f", deb, "Depends"}, currentEnvironment(), &depends), 0);
+    for (const char *package : {"libqt6widgets6", "libgstreamer1.0-0", "libc6",
+                                "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good",
+                                "fonts-dejavu-core", "fonts-dejavu-extra", "qt6-qpa-plugins"}) {
+        const QRegularExpression named(
+            QString("(^|, )%1( |,|$)").arg(QRegularExpression::escape(package)));
+        EXPECT_TRUE(depends.contains(named)) << package << " not in: " << depends.toStdString();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // TMPDIR and the runtime folder are this process's own before GLib reads them.
+    TestFolders folders("tovel-install");
+    if (!folders.ok())
+        return 1;
+    scratchDir = QString::fromStdString(folders.root());
+    becomeSubreaper();
+    // Only for reading the skin's pictures; tovel gets the private display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
