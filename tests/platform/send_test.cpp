@@ -104,4 +104,13 @@ TEST(TovelSend, UsageErrorsExitTwo)
     }
 }
 
+TEST(TovelSend, AMessageBeyondTheFrameCapIsAUsageError)
+{
+    const QString data(QCopChannel::MaxFrameBytes, QLatin1Char('d'));
+    const SendResult run = tovelSend({"Tovel", "show", data});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, QByteArray("tovel-send: message and data are longer than ") +
+                           QByteArray::number(QCopChannel::MaxFrameBytes) + " bytes together\n");
+}
+
 } // namespace

@@ -38,6 +38,11 @@ int main(int argc, char **argv)
     const QByteArray channel(argv[1]);
     const QByteArray message(argv[2]);
     const QByteArray data = argc == 4 ? QByteArray(argv[3]) : QByteArray();
+    if (message.size() + data.size() > QCopChannel::MaxFrameBytes) {
+        std::fprintf(stderr, "tovel-send: message and data are longer than %d bytes together\n",
+                     QCopChannel::MaxFrameBytes);
+        return 2;
+    }
     // Still sent: other receivers of a broadcast channel may understand it.
     if (isTovelChannel(channel) && !tovelMessage(message))
         std::fprintf(stderr, "tovel-send: warning: Tovel knows no message \"%s\" (it knows %s)\n",
