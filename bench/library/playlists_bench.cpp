@@ -1,5 +1,6 @@
 // Times the playlist generator against `find | sort` writing the same paths, on
-// generated two-level music folders of two sizes, and prints the ratios.
+// generated two-level music folders of two sizes and on an Artist/Album folder
+// scanned two levels deep, and prints the ratios.
 #include "playlistgenerator.h"
 
 #include <QDir>
@@ -17,17 +18,21 @@ namespace {
 const int filesPerFolder = 100;
 
 // Folders of `filesPerFolder` entries and as many loose entries in the root; one
-// entry in ten is no track.
-bool makeTree(const QString &root, int files)
+// entry in ten is no track. With `albums`, those folders are album folders a level
+// deeper, `albums` of them in each artist folder of the root.
+bool makeTree(const QString &root, int files, int albums = 0)
 {
     static const char *const extensions[] = {".mp3", ".ogg", ".wav", ".wma", ".aac",
                                              ".MP3", ".Ogg", ".mp3", ".ogg", ".jpg"};
     const int folders = files / filesPerFolder - 1;
     for (int folder = -1; folder < folders; ++folder) {
-        const QString dir =
+        const int artist = albums > 0 ? folder / albums : folder;
+        QString dir =
             folder < 0
                 ? root
-                : root + QStringLiteral("/%1 Artist %2").arg(QChar(u'A' + folder % 26)).arg(folder);
+                : root + QStringLiteral("/%1 Artist %2").arg(QChar(u'A' + artist % 26)).arg(artist);
+        if (albums > 0 && folder >= 0)
+            dir += QStringLiteral("/%1 Album %2").arg(QChar(u'a' + folder % 26)).arg(folder);
         if (!QDir().mkpath(dir))
             return false;
         for (int i = 0; i < filesPerFolder; ++i) {
@@ -48,13 +53,14 @@ double medianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double timeFind(const QString &root, const QString &out)
+// `levels`: folder levels below the root, as the generator's scan depth.
+double timeFind(const QString &root, const QString &out, int levels)
 {
-    const QByteArray command =
-        "find '" + QFile::encodeName(root) +
-        "' -maxdepth 2 \\( -iname '*.mp3' -o -iname '*.ogg' -o -iname '*.wav' -o -iname "
-        "'*.wma' -o -iname '*.aac' \\) | LC_ALL=C sort > '" +
-        QFile::encodeName(out) + "'";
+    const QByteArray command = "find '" + QFile::encodeName(root) + "' -maxdepth " +
+                               QByteArray::number(levels + 1) +
+                               " \\( -iname '*.mp3' -o -iname '*.ogg' -o -iname '*.wav' -o -iname "
+                               "'*.wma' -o -iname '*.aac' \\) | LC_ALL=C sort > '" +
+                               QFile::encodeName(out) + "'";
     QElapsedTimer timer;
     timer.start();
     if (std::system(command.constData()) != 0)
@@ -64,7 +70,7 @@ double timeFind(const QString &root, const QString &out)
 
 // With `fresh`, the lists of the previous run are removed first (not timed), so that
 // every list is written anew rather than found unchanged.
-double timeGenerator(const QString &root, const QString &lists, bool fresh)
+double timeGenerator(const QString &root, const QString &lists, bool fresh, int levels)
 {
     if (fresh) {
         QDir(lists).removeRecursively();
@@ -73,7 +79,7 @@ double timeGenerator(const QString &root, const QString &lists, bool fresh)
     PlaylistWork work;
     QElapsedTimer timer;
     timer.start();
-    generatePlaylists(root, lists, work);
+    generatePlaylists(root, lists, work, levels);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -83,30 +89,37 @@ int main(int argc, char **argv)
 {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     double previousPerFile = 0;
-    for (const int files : {10000, 100000}) {
+    const struct
+    {
+        int files;
+        int albums; // album folders per artist folder, whose tracks lie a level deeper
+    } trees[] = {{10000, 0}, {100000, 0}, {10000, 10}};
+    for (const auto &[files, albums] : trees) {
+        const int levels = albums > 0 ? 2 : 1;
         QTemporaryDir base;
         const QString root = base.filePath(QStringLiteral("music"));
         const QString lists = base.filePath(QStringLiteral("Playlist"));
-        if (!base.isValid() || !makeTree(root, files) || !QDir().mkpath(lists)) {
+        if (!base.isValid() || !makeTree(root, files, albums) || !QDir().mkpath(lists)) {
             std::fprintf(stderr, "cannot build the music folder\n");
             return 1;
         }
         const QString findOut = base.filePath(QStringLiteral("find.m3u"));
-        timeFind(root, findOut); // warm the caches for both
-        timeGenerator(root, lists, false);
+        timeFind(root, findOut, levels); // warm the caches for both
+        timeGenerator(root, lists, false, levels);
 
         std::vector<double> baseline, generator, freshGenerator;
         for (int i = 0; i < repetitions; ++i) {
-            baseline.push_back(timeFind(root, findOut));
-            generator.push_back(timeGenerator(root, lists, false));
-            freshGenerator.push_back(timeGenerator(root, lists, true));
+            baseline.push_back(timeFind(root, findOut, levels));
+            generator.push_back(timeGenerator(root, lists, false, levels));
+            freshGenerator.push_back(timeGenerator(root, lists, true, levels));
         }
         const double b = medianOf(baseline), g = medianOf(generator), f = medianOf(freshGenerator);
-        std::printf("%6d files in %d folders: find|sort %.1f ms; generator with the lists "
+        std::printf("%6d files in %d folders%s: find|sort %.1f ms; generator with the lists "
                     "unchanged %.1f ms, ratio %.2f; with every list new %.1f ms, ratio %.2f",
-                    files, files / filesPerFolder - 1, b, g, g / b, f, f / b);
+                    files, files / filesPerFolder - 1, albums > 0 ? " of albums, ScanDepth=2" : "",
+                    b, g, g / b, f, f / b);
         const double perFile = g / files;
-        if (previousPerFile > 0)
+        if (previousPerFile > 0 && albums == 0)
             std::printf("; cost per file (lists unchanged) x%.2f against the smaller tree",
                         perFile / previousPerFile);
         std::printf("\n");
