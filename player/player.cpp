@@ -183,6 +183,7 @@ void Player::play()
     }
     if (playlist.size() == 0)
         return;
+    travel = Travel::Forward;
     startEntry(playlist.contains(current) ? current : 0, resumeMs);
 }
 
@@ -219,8 +220,14 @@ void Player::stop()
 
 void Player::setPosition(int index)
 {
+    moveTo(index, Travel::Forward);
+}
+
+void Player::moveTo(int index, Travel direction)
+{
     if (!playlist.contains(index))
         return;
+    travel = direction;
     current = index;
     resumeMs = 0;
     if (playing)
@@ -231,18 +238,19 @@ void Player::next()
 {
     int index = order.following(current, playlist.size(), repeat);
     if (index >= 0)
-        setPosition(index);
+        moveTo(index, Travel::Forward);
 }
 
 void Player::prev()
 {
     int index = order.preceding(current, playlist.size(), repeat);
     if (index >= 0)
-        setPosition(index);
+        moveTo(index, Travel::Backward);
 }
 
 void Player::endOfEntry()
 {
+    travel = Travel::Forward;
     int index = order.following(current, playlist.size(), repeat);
     if (index >= 0) {
         startEntry(index, 0);
@@ -448,14 +456,20 @@ void Player::reportUnplayable(const std::string &problem)
                problem.c_str());
 }
 
-// Skip what cannot be played; stop once every entry has failed in a row.
+// Skip what cannot be played in the direction the list was moving, so that going
+// back passes over it too; stop once every entry has failed in a row, or at the
+// start of the list going back.
 void Player::skipFailedEntry()
 {
     if (++failuresInARow >= playlist.size()) {
         failuresInARow = 0;
         stop();
-    } else {
+    } else if (travel == Travel::Forward) {
         endOfEntry();
+    } else if (int index = order.preceding(current, playlist.size(), repeat); index >= 0) {
+        startEntry(index, 0);
+    } else {
+        stop();
     }
 }
 

@@ -89,6 +89,8 @@ private:
     void skipFailedEntry();
     void cancelSkip();
 
+    enum class Travel { Forward, Backward };
+    void moveTo(int index, Travel direction);
     void startEntry(int index, int offsetMs);
     void applyPlayState();
     void seek(int ms);
@@ -100,13 +102,14 @@ private:
     int current = 0;
     bool playing = false;
     bool paused = false;
-    bool prerolled = false;     // the current entry has reached PAUSED at least once
-    int pendingSeekMs = -1;     // a jump to make once the entry has prerolled
-    int lastPositionMs = 0;     // answered while a position query cannot be made
-    int resumeMs = 0;           // time into the current entry for the first play
-    int failuresInARow = 0;     // entries that failed one after another
-    guint skipSource = 0;       // passes over an entry that is no regular file
-    std::string missingDecoder; // what GStreamer lacked to play the current entry
+    bool prerolled = false;          // the current entry has reached PAUSED at least once
+    int pendingSeekMs = -1;          // a jump to make once the entry has prerolled
+    int lastPositionMs = 0;          // answered while a position query cannot be made
+    int resumeMs = 0;                // time into the current entry for the first play
+    int failuresInARow = 0;          // entries that failed one after another
+    Travel travel = Travel::Forward; // how the list was last moved through
+    guint skipSource = 0;            // passes over an entry that is no regular file
+    std::string missingDecoder;      // what GStreamer lacked to play the current entry
 
     bool repeat = false;
     PlayOrder order;

@@ -212,6 +212,28 @@ TEST_F(Playback, AnEntryThatCannotBePlayedIsSkipped)
     EXPECT_NE(daemon.errors().find("broken.mp3"), std::string::npos) << daemon.errors();
 }
 
+TEST_F(Playback, GoingBackPassesOverAnEntryThatCannotBePlayed)
+{
+    startWith({tracks().longOgg, tracks().broken, tracks().longOgg, tracks().longOgg});
+    xmms_remote_set_playlist_pos(s, 2);
+    xmms_remote_play(s);
+    ASSERT_TRUE(progressing());
+    xmms_remote_playlist_prev(s);
+    EXPECT_TRUE(eventually([&] { return xmms_remote_get_playlist_pos(s) == 0; }, 3000));
+    EXPECT_TRUE(progressing());
+    EXPECT_EQ(xmms_remote_get_playlist_pos(s), 0);
+    ASSERT_EQ(daemon.quit(), 0);
+
+    // Nothing before it to go back to: stopped there.
+    startWith({tracks().broken, tracks().longOgg});
+    xmms_remote_set_playlist_pos(s, 1);
+    xmms_remote_play(s);
+    ASSERT_TRUE(progressing());
+    xmms_remote_playlist_prev(s);
+    EXPECT_TRUE(eventually([&] { return xmms_remote_is_playing(s) == 0; }, 3000));
+    EXPECT_EQ(xmms_remote_get_playlist_pos(s), 0);
+}
+
 TEST_F(Playback, AListOfNothingPlayableStops)
 {
     startWith({tracks().broken, tracks().broken + ".missing"});
