@@ -17,6 +17,7 @@
 #include "startlist.h"
 #include "tovelversion.h"
 
+#include <clocale>
 #include <csignal>
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -70,6 +71,9 @@ void makeHomeAbsolute()
 
 int main(int argc, char **argv)
 {
+    // Messages name files in the terminal's own character set (GLib converts
+    // from UTF-8 by the locale; without it every non-ASCII letter is a "?").
+    setlocale(LC_ALL, "");
     makeHomeAbsolute();
     int session = 0;
     gchar **names = nullptr;

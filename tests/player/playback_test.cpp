@@ -212,6 +212,18 @@ TEST_F(Playback, AnEntryThatCannotBePlayedIsSkipped)
     EXPECT_NE(daemon.errors().find("broken.mp3"), std::string::npos) << daemon.errors();
 }
 
+TEST_F(Playback, MessagesSpellFileNamesInTheLocalesCharacterSet)
+{
+    std::string name = daemon.home + "/Сломанная песня.mp3";
+    writeFile(name, readFile(tracks().broken));
+    ASSERT_TRUE(daemon.start({name}, {"LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(eventually([&] { return daemon.running(); })) << daemon.errors();
+    xmms_remote_play(s);
+    EXPECT_TRUE(eventually([&] { return xmms_remote_is_playing(s) == 0; }));
+    EXPECT_NE(daemon.errors().find("cannot play " + name + ":"), std::string::npos)
+        << daemon.errors();
+}
+
 TEST_F(Playback, GoingBackPassesOverAnEntryThatCannotBePlayed)
 {
     startWith({tracks().longOgg, tracks().broken, tracks().longOgg, tracks().longOgg});
