@@ -21,6 +21,8 @@ const ScreenKeys *keysOf(int screen)
         return &settingsScreenKeys;
     case EqualizerScreen:
         return &equalizerScreenKeys;
+    case PlaylistScreen:
+        return &playlistScreenKeys;
     default:
         return nullptr;
     }

@@ -86,6 +86,12 @@ void openSettings(TovelPlayer &window)
     window.screen = SettingsScreen;
 }
 
+void openPlaylists(TovelPlayer &window)
+{
+    window.endSeekHold();
+    window.openPlaylists();
+}
+
 } // namespace
 
 const ScreenKeys playerScreenKeys = {
@@ -103,6 +109,7 @@ const ScreenKeys playerScreenKeys = {
         {Qt::Key_PageUp, [](TovelPlayer &w) { w.volumeUp(); }},
         {Qt::Key_PageDown, [](TovelPlayer &w) { w.volumeDown(); }},
         {Qt::Key_F1, openSettings},
+        {Qt::Key_Return, openPlaylists},
     },
     {
         {Qt::Key_Left, rewindRelease},

@@ -69,6 +69,9 @@ void TovelPlayer::animate()
     case SettingsScreen:
         paintSettings();
         break;
+    case PlaylistScreen:
+        paintPlaylists();
+        break;
     default:
         break;
     }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <vector>
 
 class QCopChannel;
@@ -76,7 +77,13 @@ extern int eq_band;        // equalizer column, 0 to 9 a band, 10 the preamplifi
 extern float eq_val[eqBandCount];
 extern float preamp_val;
 
-enum Screen { NoScreen = 0, PlayerScreen = 1, EqualizerScreen = 2, SettingsScreen = 3 };
+enum Screen {
+    NoScreen = 0,
+    PlayerScreen = 1,
+    EqualizerScreen = 2,
+    SettingsScreen = 3,
+    PlaylistScreen = 4
+};
 
 // The values of TovelPlayer::seekDirection: which seek key is held, if any.
 enum SeekLook { NoSeek = 0, SeekForward = 1, SeekRewind = 2 };
@@ -115,6 +122,18 @@ inline int cursorStep(int at, int step, int last)
 extern const ScreenKeys playerScreenKeys;    // playerscreen.cpp
 extern const ScreenKeys settingsScreenKeys;  // settingsscreen.cpp
 extern const ScreenKeys equalizerScreenKeys; // equalizerscreen.cpp
+extern const ScreenKeys playlistScreenKeys;  // playlistscreen.cpp
+
+// The rows of the playlist screen that a background `height` pixels high holds: the
+// whole row intervals from Settings_Y to its bottom; none when the rows have no
+// interval between them.
+inline int playlistRowsHeld(int height, const SkinLayout &l)
+{
+    if (l.Settings_Interval <= 0 || height <= l.Settings_Y)
+        return 0;
+    const qint64 rows = (qint64(height) - l.Settings_Y) / l.Settings_Interval;
+    return int(qMin<qint64>(rows, std::numeric_limits<int>::max()));
+}
 
 // The title of an entry as the window shows it, from the player's bytes (released
 // here; null gives an empty title) decoded with the named codec and cut where a
@@ -144,6 +163,15 @@ public:
     void paintPlayer();
     void paintSettings();
     void paintEqual();
+    void paintPlaylists();
+
+    // The playlist screen (playlistscreen.cpp). Opening it reads the lists of the
+    // playlist folder; showPlaylists sets the lists it offers, as file names in the
+    // screen's order, and keeps the cursor within them.
+    void openPlaylists();
+    void showPlaylists(const QStringList &files);
+    // The rows on screen at a time: those the background holds, at least one.
+    int playlistRowsShown() const;
 
     QString getPath(const QString &path);
     QString getFileName(const QString &path);
@@ -223,6 +251,15 @@ public:
     // The player screen's texts, each shaped again only when it changes.
     CachedText volumeLabel, trackTimeLabel, currentTimeLabel, playlistLabel, titleLabel,
         detailsLabel;
+
+    // The playlist screen: the lists' file names, the text of each row (the name cut
+    // to the screen's width, or a note that there is no list) with its label, the
+    // chosen list and the list in the first row on screen.
+    QStringList playlistFiles;
+    QStringList playlistRows;
+    std::vector<CachedText> playlistLabels;
+    int playlistChoice = 0;
+    int playlistTop = 0;
 
 private:
     // Starts a frame in backBuffer with the window's font and pen colour; false when

@@ -5,6 +5,8 @@
 #include "xmmsctrl.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFocusEvent>
 #include <QImage>
 #include <QObject>
@@ -136,13 +138,14 @@ TEST_F(InputTest, ReleaseOfAnotherKeyEndsTheSeekLookOnly)
 struct LeaveCase
 {
     const char *name;
-    bool byFocus; // else F1 to the settings and F2 back
+    bool byFocus; // else `key` to another screen and F2 back
+    int key;
 };
 
 class LeavingThePlayerScreen : public InputTest, public testing::WithParamInterface<LeaveCase>
 {
 protected:
-    void leave() { GetParam().byFocus ? focus(QEvent::FocusOut) : tap(Qt::Key_F1); }
+    void leave() { GetParam().byFocus ? focus(QEvent::FocusOut) : tap(GetParam().key); }
     void comeBack() { GetParam().byFocus ? focus(QEvent::FocusIn) : tap(Qt::Key_F2); }
     void tap(int key)
     {
@@ -175,8 +178,9 @@ TEST_P(LeavingThePlayerScreen, EndsAHeldSeekKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LeavingThePlayerScreen,
-                         testing::Values(LeaveCase{"ToTheSettings", false},
-                                         LeaveCase{"LosingFocus", true}),
+                         testing::Values(LeaveCase{"ToTheSettings", false, Qt::Key_F1},
+                                         LeaveCase{"ToThePlaylists", false, Qt::Key_Return},
+                                         LeaveCase{"LosingFocus", true, 0}),
                          caseName);
 
 // --- Volume ---------------------------------------------------------------------
@@ -419,6 +423,145 @@ INSTANTIATE_TEST_SUITE_P(
         EqualizerCase{"PreampPastTop", preampColumn, 15.9f, Qt::Key_Up, 16.0f, false}),
     caseName);
 
+// --- Playlist screen -----------------------------------------------------------------
+
+// A music folder of three sub-folders and a loose track, under a window built anew so
+// that its generator writes their lists. The folders' names make the generator's
+// order differ from a case-sensitive sort.
+class PlaylistKeys : public InputTest
+{
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        window.reset();
+        for (const char *folder : {"alpha", "Beta", "gamma"}) {
+            ASSERT_TRUE(music().mkpath(folder));
+            touch(music().filePath(QString(folder) + "/track.ogg"));
+        }
+        touch(music().filePath("loose.ogg"));
+        window = std::make_unique<TovelPlayer>();
+        window->refreshTimer->stop();
+        window->screen = PlayerScreen;
+        player.clearRequests();
+    }
+
+    void TearDown() override
+    {
+        InputTest::TearDown();
+        // The other tests of this process find an empty music folder and no lists.
+        QDir folder = music();
+        folder.removeRecursively();
+        folder.mkpath(".");
+        for (const QString &file : QDir(listFolder()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(listFolder() + "/" + file);
+    }
+
+    static QDir music() { return QDir(qEnvironmentVariable("TOVEL_MUSIC_DIR")); }
+    static QString listFolder() { return QDir::currentPath() + "/.xmms/Playlist"; }
+    static void touch(const QString &path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+    void tap(int key)
+    {
+        press(key);
+        release(key);
+    }
+};
+
+TEST_F(PlaylistKeys, ReturnOpensTheListsLooseFirstThenTheFoldersThenTheRestThenAll)
+{
+    // A list of a folder that has gone since, one of the user's own, and what is no
+    // list: a hidden one, another kind of file and a folder.
+    for (const char *file : {"Aardvark.m3u", "Mix.M3U", ".hidden.m3u", "notes.txt"})
+        touch(listFolder() + "/" + file);
+    ASSERT_TRUE(QDir(listFolder()).mkpath("folder.m3u"));
+
+    tap(Qt::Key_Return);
+
+    EXPECT_EQ(window->screen, PlaylistScreen);
+    EXPECT_EQ(window->playlistFiles,
+              QStringList({"Неназначенные треки.m3u", "alpha.m3u", "Beta.m3u", "gamma.m3u",
+                           "Aardvark.m3u", "Mix.M3U", "Все треки.m3u"}));
+    EXPECT_EQ(window->playlistRows, QStringList({"Неназначенные треки", "alpha", "Beta", "gamma",
+                                                 "Aardvark", "Mix", "Все треки"}));
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(PlaylistKeys, UpAndDownGoRoundTheLists)
+{
+    tap(Qt::Key_Return);
+    const struct
+    {
+        int key;
+        int choice;
+    } steps[] = {{Qt::Key_Up, 4}, {Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Up, 0}};
+    for (const auto &step : steps) {
+        tap(step.key);
+        EXPECT_EQ(window->playlistChoice, step.choice) << "after key " << step.key;
+    }
+    EXPECT_EQ(window->screen, PlaylistScreen);
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(PlaylistKeys, ReturnLoadsTheChosenListPlaysItAndShowsItsFirstEntry)
+{
+    player.update([](FakePlayer::State &s) {
+        s.length = 3;
+        s.titles = {"old first", "old second", "old third"};
+    });
+    play_position = -1;
+    window->animate();
+    ASSERT_EQ(window->titleText, "old first");
+    window->stoppedFlag = true;
+
+    tap(Qt::Key_Return);
+    tap(Qt::Key_Down);
+    tap(Qt::Key_Down);
+    player.clearRequests();
+    press(Qt::Key_Return);
+
+    EXPECT_EQ(commands(),
+              (Codes{XMMS_CMD_PLAYLIST_CLEAR, XMMS_CMD_PLAYLIST_ADD_URL_STRING, XMMS_CMD_PLAY}));
+    const auto added = player.requests(XMMS_CMD_PLAYLIST_ADD_URL_STRING);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].payload,
+              QFile::encodeName(listFolder() + "/Beta.m3u").toStdString() + std::string(1, '\0'));
+    EXPECT_EQ(window->screen, PlayerScreen);
+    EXPECT_FALSE(window->stoppedFlag);
+
+    // The player has put the list's entries in place of the old ones, and stays at
+    // position 0: the next tick shows the new entry all the same.
+    player.update([](FakePlayer::State &s) {
+        s.length = 1;
+        s.titles = {"first of Beta"};
+    });
+    window->animate();
+    EXPECT_EQ(window->titleText, "first of Beta");
+    EXPECT_EQ(play_total, 1);
+}
+
+TEST_F(InputTest, WithoutListsThePlaylistScreenOffersNothingToChoose)
+{
+    const QDir lists(".xmms/Playlist");
+    for (const QString &file : lists.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::remove(lists.filePath(file)));
+    press(Qt::Key_Return);
+    ASSERT_EQ(window->screen, PlaylistScreen);
+    EXPECT_TRUE(window->playlistFiles.isEmpty());
+    EXPECT_EQ(window->playlistRows.size(), 1);
+
+    for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}) {
+        press(key);
+        release(key);
+    }
+    EXPECT_EQ(window->screen, PlaylistScreen);
+    EXPECT_EQ(window->playlistChoice, 0);
+    EXPECT_TRUE(commands().empty());
+}
+
 // --- Screens, quitting and hiding ---------------------------------------------------
 
 TEST_F(InputTest, F1OpensSettingsOnlyFromThePlayerScreen)
@@ -438,7 +581,7 @@ TEST_F(InputTest, F1OpensSettingsOnlyFromThePlayerScreen)
 
 TEST_F(InputTest, KeysOfThePlayerScreenDoNothingElsewhere)
 {
-    for (int screen : {SettingsScreen, EqualizerScreen}) {
+    for (int screen : {SettingsScreen, EqualizerScreen, PlaylistScreen}) {
         window->screen = screen;
         for (int key : {Qt::Key_NumberSign, Qt::Key_Asterisk, Qt::Key_0, Qt::Key_PageUp,
                         Qt::Key_PageDown, Qt::Key_F26, Qt::Key_F28, Qt::Key_F29, Qt::Key_A}) {
@@ -490,7 +633,7 @@ TEST_F(InputTest, F2OnThePlayerScreenStopsTheTimerAndQuits)
 
 TEST_F(InputTest, F2ElsewhereReturnsToThePlayerScreenWithoutQuitting)
 {
-    for (int screen : {SettingsScreen, EqualizerScreen}) {
+    for (int screen : {SettingsScreen, EqualizerScreen, PlaylistScreen}) {
         window->screen = screen;
         EXPECT_FALSE(keyQuits([this] { press(Qt::Key_F2); })) << "screen " << screen;
         EXPECT_EQ(window->screen, PlayerScreen);
@@ -518,7 +661,7 @@ public:
 
 TEST_F(InputTest, F3HidesTheWindowOnEveryScreen)
 {
-    for (int screen : {PlayerScreen, SettingsScreen, EqualizerScreen}) {
+    for (int screen : {PlayerScreen, SettingsScreen, EqualizerScreen, PlaylistScreen}) {
         window->show();
         window->screen = screen;
         ScreenAtFocusOut focusOut(window.get());

@@ -235,7 +235,7 @@ TEST_P(WindowBadInput, StillGivesAWindowAndWritesNothingButPlaylists)
 
     buildWindow();
     bad.expect(*window);
-    for (int screen : {PlayerScreen, SettingsScreen, EqualizerScreen, NoScreen}) {
+    for (int screen : {PlayerScreen, SettingsScreen, EqualizerScreen, PlaylistScreen, NoScreen}) {
         window->screen = screen;
         window->animate();
     }

@@ -110,7 +110,7 @@ TEST_F(WindowRefresh, ChangeOnAnotherScreenIsNoticedBackOnThePlayerScreen)
     player->clearRequests();
 
     player->update([](FakePlayer::State &s) { s.position = 2; });
-    for (int screen : {EqualizerScreen, SettingsScreen}) {
+    for (int screen : {EqualizerScreen, SettingsScreen, PlaylistScreen}) {
         window->screen = screen;
         window->animate();
     }
