@@ -96,7 +96,12 @@ TEST(SkinCheck, CompleteSkinsReportNothing)
 {
     const QString solid = skinPath("solid");
     ASSERT_TRUE(writeTestSkin(solid, TestSkin::spaced()));
-    for (const QString &dir : {solid, QStringLiteral(TOVEL_DEFAULT_SKIN)}) {
+    // Room for just the three playlist rows wanted: from 110, 30 apart, on 200 pixels.
+    TestSkin threeRows = TestSkin::spaced();
+    threeRows.layout.Settings_Y = 110;
+    const QString threeRowsDir = skinPath("three_playlist_rows");
+    ASSERT_TRUE(writeTestSkin(threeRowsDir, threeRows));
+    for (const QString &dir : {solid, threeRowsDir, QStringLiteral(TOVEL_DEFAULT_SKIN)}) {
         if (!QFileInfo(dir).isDir())
             continue; // the shipped skin is checked wherever the source tree has it
         const ToolRun run = runSkinTool({"check", dir});
@@ -221,7 +226,32 @@ const BrokenSkin brokenSkins[] = {
      nullptr,
      {"Positions/Settings_Y: the settings labels at y 20 to 217, partly outside the window's y 0 "
       "to 199",
-      "Positions/SettingsCursor_Y: setcursor.png at y 20 to 219, partly outside"}},
+      "Positions/SettingsCursor_Y: setcursor.png at y 20 to 219, partly outside",
+      "bg_eq.png: holds 1 of the playlist screen's rows (from Settings_Y 20, Settings_Interval "
+      "95 apart, in the 200 pixels shown): fewer than 3"}},
+    {"two_playlist_rows",
+     [](TestSkin &s) {
+         s.layout.Settings_Y = 100;
+         s.layout.Settings_Interval = 45;
+     },
+     nullptr,
+     {"bg_eq.png: holds 2 of the playlist screen's rows (from Settings_Y 100, Settings_Interval "
+      "45 apart, in the 200 pixels shown): fewer than 3 leave little of a list in sight"}},
+    {"playlist_rows_beyond_the_window",
+     [](TestSkin &s) {
+         s.sizes["bg_eq.png"] = {240, 320};
+         s.layout.Settings_Y = 110;
+         s.layout.Settings_Interval = 40;
+     },
+     nullptr,
+     {"bg_eq.png: 240x320 is larger than the 240x200 window",
+      "bg_eq.png: holds 2 of the playlist screen's rows (from Settings_Y 110, Settings_Interval "
+      "40 apart, in the 200 pixels shown)"}},
+    {"playlist_rows_on_one_line",
+     [](TestSkin &s) { s.layout.Settings_Interval = 0; },
+     nullptr,
+     {"bg_eq.png: holds 0 of the playlist screen's rows (from Settings_Y 20, Settings_Interval 0 "
+      "apart"}},
     {"font_size_zero",
      [](TestSkin &s) { s.layout.NameFontSize = 0; },
      nullptr,

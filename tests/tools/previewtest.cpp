@@ -85,6 +85,7 @@ TEST(SkinPreview, DrawsWhatTheWindowDrawsForTheSameState)
     const QImage playerPng(out + "/player.png");
     const QImage settingsPng(out + "/settings.png");
     const QImage equalizerPng(out + "/equalizer.png");
+    const QImage playlistsPng(out + "/playlists.png");
 
     // The window, brought to the same state: the refresh cycle fetches the entry
     // from the player, the rest is what the keys would have set.
@@ -99,6 +100,16 @@ TEST(SkinPreview, DrawsWhatTheWindowDrawsForTheSameState)
     for (int band = 0; band < 10; ++band)
         eq_val[band] = preview::bands[band];
     preamp_val = preview::preamp;
+    // The lists of the preview's folders beside the two that the window's generator
+    // wrote for the empty music folder, found as the screen opens.
+    for (const char *folder : preview::playlistFolders) {
+        QFile list(QDir(testRoot()).filePath(QStringLiteral(".xmms/Playlist/%1.m3u").arg(folder)));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly)) << folder;
+        window.musicFolders << QString::fromUtf8(folder);
+    }
+    window.playlistChoice = preview::playlistChoice;
+    window.openPlaylists();
+    ASSERT_EQ(window.playlistFiles.size(), std::size(preview::playlistFolders) + 2);
     ASSERT_GT(window.titleWidth, skin.layout.NameText_W) << "the title must scroll";
     window.titleStep = 1;
     window.titleOffset = preview::titleOffset(window.titleWidth, skin.layout.NameText_W);
@@ -111,6 +122,8 @@ TEST(SkinPreview, DrawsWhatTheWindowDrawsForTheSameState)
     window.screen = EqualizerScreen;
     window.paintEqual();
     EXPECT_EQ(difference(window.backBuffer.toImage(), equalizerPng), "") << "equalizer.png";
+    window.paintPlaylists();
+    EXPECT_EQ(difference(window.backBuffer.toImage(), playlistsPng), "") << "playlists.png";
 
     // And it is the state the preview promises: volume 64 of a 100-pixel bar, a
     // third of a 100-pixel progress bar, shuffle on, repeat off.
@@ -134,6 +147,10 @@ TEST(SkinPreview, DrawsWhatTheWindowDrawsForTheSameState)
     expectPicture(equalizerPng, x, l.Equal_Y - 63, "bg_eq.png");
     expectPicture(equalizerPng, l.EqualCursor_X + 3 * l.Equal_Interval + 5, l.EqualCursor_Y + 5,
                   "equalcursor.png");
+    // The cursor on the second list.
+    expectPicture(playlistsPng, l.SettingsCursor_X + 5, l.SettingsCursor_Y + row + 5,
+                  "setcursor.png");
+    expectPicture(playlistsPng, l.SettingsCursor_X + 5, l.SettingsCursor_Y + 5, "bg_eq.png");
 }
 
 TEST(SkinPreview, LeavesOutPicturesBeyondTheScreenAsTheWindowDoes)

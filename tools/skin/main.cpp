@@ -1,4 +1,4 @@
-// tovel-skin: checks a skin folder and draws its three screens without a phone.
+// tovel-skin: checks a skin folder and draws its four screens without a phone.
 #include "skincheck.h"
 #include "skinfolder.h"
 #include "skinpreview.h"
@@ -20,8 +20,8 @@ void usage(FILE *to)
                "check lists what the player will make of the skin in DIR, one\n"
                "\"<file or group/key>: <problem>\" line each; exit status 0 when all is\n"
                "well, 1 when something is not, 2 when DIR is no skin.\n"
-               "preview draws the player, settings and equalizer screens of the skin into\n"
-               "OUT/player.png, settings.png and equalizer.png.\n",
+               "preview draws the player, settings, equalizer and playlist screens of the\n"
+               "skin into OUT/player.png, settings.png, equalizer.png and playlists.png.\n",
                to);
 }
 

@@ -1,4 +1,4 @@
-// The player state that `tovel-skin preview` draws the three screens in.
+// The player state that `tovel-skin preview` draws the four screens in.
 #ifndef TOVEL_TOOLS_SKIN_PREVIEWSTATE_H
 #define TOVEL_TOOLS_SKIN_PREVIEWSTATE_H
 
@@ -22,6 +22,19 @@ inline constexpr int equalizerBand = 3;
 inline constexpr float bands[10] = {-12.0f, -6.0f, 0.0f, 4.0f,  8.0f,
                                     12.0f,  6.0f,  0.0f, -4.0f, -8.0f};
 inline constexpr float preamp = 10.0f;
+// The folders whose lists the playlist screen offers between the loose tracks' list
+// and the list of all tracks: more than most backgrounds hold, and one name too long
+// for a row. The cursor stands on the first of them.
+inline constexpr const char *playlistFolders[] = {
+    "Abbey Road",
+    "Blue Train",
+    "Kind of Blue",
+    "Ludwig van Beethoven - Symphonies Nos. 5 and 7 (Wiener Philharmoniker, 1975)",
+    "Moanin'",
+    "Rumours",
+    "Songs in the Key of Life",
+    "Time Out"};
+inline constexpr int playlistChoice = 1;
 
 // Halfway through the first sweep of a title wider than its box.
 inline int titleOffset(int titleWidth, int boxWidth)

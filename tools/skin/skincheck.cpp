@@ -3,6 +3,7 @@
 #include "skinfolder.h"
 #include "skinlayout.h"
 #include "skinpictures.h"
+#include "tovelplayer.h"
 #include "zconfig.h"
 
 #include <QDir>
@@ -15,6 +16,9 @@
 #include <limits>
 
 namespace {
+
+// Fewer rows on the playlist screen leave too little of a list in sight to choose from.
+const int playlistRowsWanted = 3;
 
 // Geometry is worked out in 64 bits: Equal_X + 10 * Equal_Interval and the like
 // must not overflow on a skin with absurd values.
@@ -372,6 +376,20 @@ private:
         for (const char *file : {"on.png", "off.png"})
             checkPicture(file, QString(), markRows, QStringLiteral("SettingsStatus_X"),
                          QStringLiteral("SettingsCursor_Y"));
+
+        // Playlist screen: the settings rows, as many as its background holds.
+        const int shownHeight = std::min(pictureSize("bg_eq.png").height(), m_windowHeight);
+        const int rows = playlistRowsHeld(shownHeight, l);
+        if (rows < playlistRowsWanted)
+            report(QStringLiteral("bg_eq.png"),
+                   QStringLiteral("holds %1 of the playlist screen's rows (from Settings_Y %2, "
+                                  "Settings_Interval %3 apart, in the %4 pixels shown): fewer than "
+                                  "%5 leave little of a list in sight")
+                       .arg(rows)
+                       .arg(l.Settings_Y)
+                       .arg(l.Settings_Interval)
+                       .arg(shownHeight)
+                       .arg(playlistRowsWanted));
     }
 
     QDir m_dir;

@@ -1,5 +1,6 @@
 #include "skinpreview.h"
 
+#include "playlistgenerator.h"
 #include "previewstate.h"
 #include "simulatedplayer.h"
 #include "skinfolder.h"
@@ -152,6 +153,14 @@ void setPreviewState(TovelPlayer &window)
     window.pausedFlag = false;
     window.stoppedFlag = false;
     window.seekDirection = 0;
+
+    // The lists of a card with a few folders, as the generator names them.
+    QStringList playlists{looseTracksListName()};
+    for (const char *folder : preview::playlistFolders)
+        playlists << QString::fromUtf8(folder) + QStringLiteral(".m3u");
+    playlists << allTracksListName();
+    window.playlistChoice = preview::playlistChoice;
+    window.showPlaylists(playlists);
 }
 
 bool save(const TovelPlayer &window, const QString &outDir, const char *name, QString *error)
@@ -216,23 +225,24 @@ int previewSkin(int argc, char **argv, const char *skinDirArg, const char *outDi
     }
     setPreviewState(window);
 
-    window.screen = PlayerScreen;
-    window.paintPlayer();
-    if (!save(window, outDir, "player.png", &error)) {
-        fail(error);
-        return 1;
-    }
-    window.screen = SettingsScreen;
-    window.paintSettings();
-    if (!save(window, outDir, "settings.png", &error)) {
-        fail(error);
-        return 1;
-    }
-    window.screen = EqualizerScreen;
-    window.paintEqual();
-    if (!save(window, outDir, "equalizer.png", &error)) {
-        fail(error);
-        return 1;
+    const struct
+    {
+        Screen screen;
+        void (TovelPlayer::*paint)();
+        const char *file;
+    } screens[] = {
+        {PlayerScreen, &TovelPlayer::paintPlayer, "player.png"},
+        {SettingsScreen, &TovelPlayer::paintSettings, "settings.png"},
+        {EqualizerScreen, &TovelPlayer::paintEqual, "equalizer.png"},
+        {PlaylistScreen, &TovelPlayer::paintPlaylists, "playlists.png"},
+    };
+    for (const auto &shown : screens) {
+        window.screen = shown.screen;
+        (window.*shown.paint)();
+        if (!save(window, outDir, shown.file, &error)) {
+            fail(error);
+            return 1;
+        }
     }
     return 0;
 }

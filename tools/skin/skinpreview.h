@@ -1,6 +1,6 @@
-// `tovel-skin preview DIR OUT`: the three screens of a skin drawn by the window's
-// own paint code in a simulated player state, saved as player.png, settings.png and
-// equalizer.png in OUT.
+// `tovel-skin preview DIR OUT`: the four screens of a skin drawn by the window's
+// own paint code in a simulated player state, saved as player.png, settings.png,
+// equalizer.png and playlists.png in OUT.
 #ifndef TOVEL_TOOLS_SKIN_SKINPREVIEW_H
 #define TOVEL_TOOLS_SKIN_SKINPREVIEW_H
 
