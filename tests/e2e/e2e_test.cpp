@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <csignal>
 #include <cstdlib>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -114,6 +115,9 @@ protected:
         paths.workDir = processTmpDir + "/s" + QString::number(++sessions);
         paths.display = display->name();
         ASSERT_TRUE(session.prepare(paths, &error)) << error.toStdString();
+        // The session's music root, into which prepare() copied the tracks.
+        arrangeMusic(paths.workDir + "/music");
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(session.launch(&error)) << error.toStdString();
 
         ASSERT_TRUE(waitFor("player screen", [&](const QImage &shot) {
@@ -122,6 +126,9 @@ protected:
     }
 
     static void TearDownTestSuite() { display.reset(); }
+
+    // Changes the music root before Tovel starts and writes its lists.
+    virtual void arrangeMusic(const QString &) {}
 
     void TearDown() override
     {
@@ -412,6 +419,60 @@ template <typename Condition> bool pollUntil(int timeoutMs, Condition condition)
         usleep(40 * 1000);
     }
     return true;
+}
+
+// Two of the tracks in a folder of their own, which so gets a list.
+class EndToEndWithAFolder : public EndToEnd
+{
+protected:
+    void arrangeMusic(const QString &musicRoot) override
+    {
+        QDir root(musicRoot);
+        ASSERT_TRUE(root.mkdir("Second"));
+        for (const char *track : {"Bravo.ogg", "Charlie.ogg"})
+            ASSERT_TRUE(root.rename(track, QString("Second/") + track)) << track;
+    }
+
+    static QString taken(char *text)
+    {
+        const QString result = QString::fromUtf8(text);
+        g_free(text);
+        return result;
+    }
+};
+
+TEST_F(EndToEndWithAFolder, ChoosingTheFoldersListPlaysItsTracks)
+{
+    const SkinLayout &l = skin.layout();
+    auto cursorOn = [&](const QImage &shot, int row) {
+        return skin.screenShown(shot) == SkinView::Screen::SettingsOrEqualizer &&
+               skin.pictureShown(shot, "setcursor.png", "bg_eq.png", l.SettingsCursor_X,
+                                 l.SettingsCursor_Y + row * l.Settings_Interval);
+    };
+    // The player starts on the list of all tracks, where the folder's first track is
+    // the second entry.
+    ASSERT_TRUE(pollUntil(waitMs, [] { return xmms_remote_get_playlist_length(0) == 3; }));
+    const QString folderFirstTitle = taken(xmms_remote_get_playlist_title(0, 1));
+    ASSERT_TRUE(taken(xmms_remote_get_playlist_file(0, 1)).endsWith("/Second/Bravo.ogg"));
+    const QImage before = keep("before");
+
+    // The lists: the loose track's, the folder's, all tracks'.
+    ASSERT_TRUE(session.key("Return"));
+    ASSERT_TRUE(waitFor("playlists", [&](const QImage &shot) { return cursorOn(shot, 0); }));
+    ASSERT_TRUE(session.key("Down"));
+    ASSERT_TRUE(
+        waitFor("the folder's list", [&](const QImage &shot) { return cursorOn(shot, 1); }));
+    ASSERT_TRUE(session.key("Return"));
+
+    EXPECT_TRUE(waitFor("back on the player screen", [&](const QImage &shot) {
+        return skin.screenShown(shot) == SkinView::Screen::PlayerScreen &&
+               differ(shot, before, playlistDetailArea());
+    })) << "the player screen did not come back showing another playlist";
+    EXPECT_EQ(xmms_remote_get_playlist_length(0), 2);
+    EXPECT_TRUE(taken(xmms_remote_get_playlist_file(0, 0)).endsWith("/Second/Bravo.ogg"));
+    EXPECT_EQ(taken(xmms_remote_get_playlist_title(0, 0)), folderFirstTitle);
+    EXPECT_EQ(xmms_remote_get_playlist_pos(0), 0);
+    EXPECT_EQ(xmms_remote_is_playing(0), 1);
 }
 
 // scripts/run-headless as scripts/run starts it where there is no display: the
