@@ -494,8 +494,7 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
     work.allTracks.sort(Qt::CaseSensitive);
 
     // The loose-tracks list is gathered first and put in place last.
-    auto looseTracks =
-        std::make_unique<Playlist>(listDir, UTF("Неназначенные треки.m3u"), linePrefix);
+    auto looseTracks = std::make_unique<Playlist>(listDir, looseTracksListName(), linePrefix);
     for (const QString &track : std::as_const(work.allTracks))
         looseTracks->addLine(track);
 
@@ -515,7 +514,7 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
     }
 
     work.allTracks = allTracksInOrder(work.allTracks, std::move(folders));
-    auto everyTrack = std::make_unique<Playlist>(listDir, UTF("Все треки.m3u"), linePrefix);
+    auto everyTrack = std::make_unique<Playlist>(listDir, allTracksListName(), linePrefix);
     for (const QString &track : std::as_const(work.allTracks))
         everyTrack->addLine(track);
     placement.stage(std::move(everyTrack));
