@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -69,6 +70,7 @@ void Player::preparePipeline()
     g_object_set(playbin, "flags", PlayFlagAudio, "audio-filter", chain->bin(), "audio-sink", sink,
                  nullptr);
     gst_object_unref(sink);
+    g_signal_connect(playbin, "about-to-finish", G_CALLBACK(&Player::onAboutToFinish), this);
     GstBus *bus = gst_element_get_bus(playbin);
     busWatch = gst_bus_add_watch(bus, &Player::onBusMessage, this);
     gst_object_unref(bus);
@@ -76,6 +78,7 @@ void Player::preparePipeline()
 
 void Player::restore(const SavedState &state, bool resume)
 {
+    std::lock_guard<std::mutex> guard(listLock);
     repeat = state.repeat;
     left = std::clamp(state.left, 0, XMMS_VOLUME_MAX);
     right = std::clamp(state.right, 0, XMMS_VOLUME_MAX);
@@ -120,8 +123,13 @@ void Player::startEntry(int index, int offsetMs)
     cancelSkip();
     current = index;
     resumeMs = 0;
-    // Going through NULL also discards bus messages of the entry before.
-    gst_element_set_state(playbin, GST_STATE_NULL);
+    // READY keeps the sink's device open, so the new entry starts at once; after
+    // an error only NULL gets playbin going again.
+    stopQueueing();
+    gst_element_set_state(playbin, failed ? GST_STATE_NULL : GST_STATE_READY);
+    failed = false;
+    discardMessages();
+    startQueueingAfter(index);
     playing = true;
     paused = false;
     prerolled = false;
@@ -165,6 +173,12 @@ void Player::seek(int ms)
         pendingSeekMs = ms;
         return;
     }
+    // Once the next entry is queued a jump in this one would go astray in playbin,
+    // which has begun the next: the entry starts again at the time instead.
+    if (nextIsQueued()) {
+        startEntry(current, ms);
+        return;
+    }
     pendingSeekMs = -1;
     lastPositionMs = ms;
     gst_element_seek_simple(playbin, GST_FORMAT_TIME,
@@ -206,6 +220,7 @@ void Player::playPause()
 void Player::stop()
 {
     cancelSkip();
+    stopQueueing();
     if (playbin)
         gst_element_set_state(playbin, GST_STATE_NULL);
     playing = false;
@@ -234,16 +249,28 @@ void Player::moveTo(int index, Travel direction)
         startEntry(index, 0);
 }
 
+int Player::following(int from)
+{
+    std::lock_guard<std::mutex> guard(listLock);
+    return order.following(from, playlist.size(), repeat);
+}
+
+int Player::preceding(int from)
+{
+    std::lock_guard<std::mutex> guard(listLock);
+    return order.preceding(from, playlist.size(), repeat);
+}
+
 void Player::next()
 {
-    int index = order.following(current, playlist.size(), repeat);
+    int index = following(current);
     if (index >= 0)
         moveTo(index, Travel::Forward);
 }
 
 void Player::prev()
 {
-    int index = order.preceding(current, playlist.size(), repeat);
+    int index = preceding(current);
     if (index >= 0)
         moveTo(index, Travel::Backward);
 }
@@ -251,19 +278,21 @@ void Player::prev()
 void Player::endOfEntry()
 {
     travel = Travel::Forward;
-    int index = order.following(current, playlist.size(), repeat);
+    int index = following(current);
     if (index >= 0) {
         startEntry(index, 0);
         return;
     }
     // The end of the list: stop, ready to play it again from its start.
     stop();
+    std::lock_guard<std::mutex> guard(listLock);
     current = order.restart();
 }
 
 void Player::clear()
 {
     stop();
+    std::lock_guard<std::mutex> guard(listLock);
     playlist.clear();
     order.clear();
     current = 0;
@@ -271,8 +300,15 @@ void Player::clear()
 
 void Player::add(const std::string &location)
 {
+    std::lock_guard<std::mutex> guard(listLock);
     if (playlist.add(location) > 0)
         order.listChanged(playlist.size(), current);
+}
+
+void Player::toggleRepeat()
+{
+    std::lock_guard<std::mutex> guard(listLock);
+    repeat = !repeat;
 }
 
 std::string Player::file(int index) const
@@ -401,6 +437,7 @@ int Player::balance() const
 
 void Player::toggleShuffle()
 {
+    std::lock_guard<std::mutex> guard(listLock);
     order.setShuffled(!order.isShuffled(), playlist.size(), current);
 }
 
@@ -466,7 +503,7 @@ void Player::skipFailedEntry()
         stop();
     } else if (travel == Travel::Forward) {
         endOfEntry();
-    } else if (int index = order.preceding(current, playlist.size(), repeat); index >= 0) {
+    } else if (int index = preceding(current); index >= 0) {
         startEntry(index, 0);
     } else {
         stop();
@@ -487,6 +524,88 @@ void Player::cancelSkip()
     if (skipSource)
         g_source_remove(skipSource);
     skipSource = 0;
+}
+
+// --- the next entry, queued before this one ends ---
+
+// Called by playbin from a streaming thread once the current stream has been read
+// to its end; the entry set here follows without a gap. Entries that are no
+// regular file are left to the end of the stream, where they are passed over.
+void Player::onAboutToFinish(GstElement *playbin, gpointer self)
+{
+    auto *player = static_cast<Player *>(self);
+    std::string uri;
+    {
+        std::lock_guard<std::mutex> guard(player->listLock);
+        if (!player->queueing)
+            return;
+        const Playlist &list = player->playlist;
+        int index = player->order.following(player->queuedAfter, list.size(), player->repeat);
+        if (index < 0 || (!isUri(list.location(index)) && !isRegularFile(list.location(index))))
+            return;
+        uri = uriOf(list.location(index));
+        player->queuedAfter = index;
+        player->joins.push_back(index);
+    }
+    g_object_set(playbin, "uri", uri.c_str(), nullptr);
+}
+
+void Player::startQueueingAfter(int index)
+{
+    std::lock_guard<std::mutex> guard(listLock);
+    queueing = true;
+    queuedAfter = index;
+    joins.clear();
+    streamStarted = false;
+}
+
+void Player::stopQueueing()
+{
+    std::lock_guard<std::mutex> guard(listLock);
+    queueing = false;
+    joins.clear();
+}
+
+bool Player::nextIsQueued()
+{
+    std::lock_guard<std::mutex> guard(listLock);
+    return !joins.empty();
+}
+
+// The first stream to begin is the entry's own; each one after it is a queued
+// entry joining on.
+void Player::streamBegan()
+{
+    if (!streamStarted) {
+        streamStarted = true;
+        return;
+    }
+    std::lock_guard<std::mutex> guard(listLock);
+    if (joins.empty())
+        return;
+    current = joins.front();
+    joins.pop_front();
+    lastPositionMs = 0;
+    failuresInARow = 0;
+    missingDecoder.clear();
+}
+
+// A queued entry that fails before it begins is the one to skip from.
+void Player::queuedEntryFailed()
+{
+    std::lock_guard<std::mutex> guard(listLock);
+    if (!joins.empty())
+        current = joins.front();
+    joins.clear();
+}
+
+// Messages of the entry before a new one starts would be taken for the new one's.
+void Player::discardMessages()
+{
+    GstBus *bus = gst_element_get_bus(playbin);
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
 }
 
 // --- pipeline messages ---
@@ -510,6 +629,10 @@ void Player::handleMessage(GstMessage *message)
             applyPlayState(); // no longer held for the jump
         }
         break;
+    case GST_MESSAGE_STREAM_START:
+        if (playing)
+            streamBegan();
+        break;
     case GST_MESSAGE_EOS:
         if (playing)
             endOfEntry();
@@ -526,8 +649,11 @@ void Player::handleMessage(GstMessage *message)
                          : error                 ? error->message
                                                  : "unknown error");
         g_clear_error(&error);
-        if (playing)
+        failed = true;
+        if (playing) {
+            queuedEntryFailed();
             skipFailedEntry();
+        }
         break;
     }
     default:

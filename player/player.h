@@ -11,8 +11,10 @@
 #include "playorder.h"
 #include "savedstate.h"
 
+#include <deque>
 #include <gst/gst.h>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct StreamInfo
@@ -70,7 +72,7 @@ public:
 
     bool isRepeat() const { return repeat; }
     bool isShuffle() const { return order.isShuffled(); }
-    void toggleRepeat() { repeat = !repeat; }
+    void toggleRepeat();
     void toggleShuffle();
 
     float preamp() const { return eqPreamp; }
@@ -85,6 +87,15 @@ private:
     static gboolean onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
     void handleMessage(GstMessage *message);
     static gboolean onSkip(gpointer self);
+    static void onAboutToFinish(GstElement *playbin, gpointer self);
+    void startQueueingAfter(int index);
+    void stopQueueing();
+    bool nextIsQueued();
+    void streamBegan();
+    void queuedEntryFailed();
+    void discardMessages();
+    int following(int from);
+    int preceding(int from);
     void reportUnplayable(const std::string &problem);
     void skipFailedEntry();
     void cancelSkip();
@@ -103,6 +114,7 @@ private:
     bool playing = false;
     bool paused = false;
     bool prerolled = false;          // the current entry has reached PAUSED at least once
+    bool failed = false;             // the pipeline reported an error since it last started
     int pendingSeekMs = -1;          // a jump to make once the entry has prerolled
     int lastPositionMs = 0;          // answered while a position query cannot be made
     int resumeMs = 0;                // time into the current entry for the first play
@@ -119,6 +131,15 @@ private:
     bool eqActive = true;
     float eqPreamp = 0.0f;
     EqualizerBands eqBands{};
+
+    // Shared with the streaming thread that queues the next entry: the playlist's
+    // entries, the order and repeat are changed only under this lock, as is what
+    // follows.
+    std::mutex listLock;
+    bool queueing = false;      // an entry plays, and the next may be queued behind it
+    int queuedAfter = 0;        // the entry the next queued one follows
+    std::deque<int> joins;      // entries queued whose stream has not begun
+    bool streamStarted = false; // the current entry's own stream has begun
 
     std::unique_ptr<AudioChain> chain;
     GstElement *playbin = nullptr;
