@@ -4,6 +4,7 @@
 #include <cmath>
 #include <gst/base/gstbasetransform.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,16 +25,18 @@ GstElement *make(const char *factory, const char *name)
 
 } // namespace
 
-AudioChain::AudioChain()
+AudioChain::AudioChain(const ReplayGain &setting) : replayGain(setting)
 {
     filterBin = gst_bin_new("tovel-filters");
     gst_object_ref_sink(filterBin);
     GstElement *convert = make("audioconvert", "filter-convert");
     GstElement *stereo = make("capsfilter", "stereo");
+    bool withReplayGain = replayGain.mode != ReplayGainMode::Off;
+    tagGain = withReplayGain ? make("volume", "replaygain") : nullptr;
     equalizer = make("equalizer-10bands", "equalizer");
     panorama = make("audiopanorama", "balance");
     volume = make("volume", "gain");
-    if (!convert || !stereo || !equalizer || !panorama || !volume)
+    if (!convert || !stereo || (withReplayGain && !tagGain) || !equalizer || !panorama || !volume)
         return;
     // Stereo in and out of the balance stage lets it pass buffers through untouched
     // while both channels are equal (see setVolume).
@@ -42,15 +45,60 @@ AudioChain::AudioChain()
     gst_caps_unref(caps);
     // "simple" attenuates only the quieter side: exactly the two channel volumes.
     gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
-    gst_bin_add_many(GST_BIN(filterBin), convert, stereo, equalizer, panorama, volume, nullptr);
-    gst_element_link_many(convert, stereo, equalizer, panorama, volume, nullptr);
+    std::vector<GstElement *> stages = {convert, stereo, equalizer, panorama, volume};
+    if (tagGain)
+        stages.insert(stages.begin() + 2, tagGain);
+    for (size_t i = 0; i < stages.size(); ++i) {
+        gst_bin_add(GST_BIN(filterBin), stages[i]);
+        if (i > 0)
+            gst_element_link(stages[i - 1], stages[i]);
+    }
 
     GstPad *sink = gst_element_get_static_pad(convert, "sink");
     GstPad *src = gst_element_get_static_pad(volume, "src");
+    if (tagGain)
+        gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &AudioChain::onStreamEvent,
+                          this, nullptr);
     gst_element_add_pad(filterBin, gst_ghost_pad_new("sink", sink));
     gst_element_add_pad(filterBin, gst_ghost_pad_new("src", src));
     gst_object_unref(sink);
     gst_object_unref(src);
+}
+
+// Each stream brings its own tags: a new stream (an entry joining on without a
+// gap among them) starts from none, so an untagged one after a tagged one plays at
+// unity gain.
+GstPadProbeReturn AudioChain::onStreamEvent(GstPad *, GstPadProbeInfo *info, gpointer self)
+{
+    auto *chain = static_cast<AudioChain *>(self);
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
+        chain->streamTags = ReplayGainTags();
+        chain->applyReplayGain();
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+        GstTagList *tags = nullptr;
+        gst_event_parse_tag(event, &tags);
+        auto take = [tags](const char *tag, std::optional<double> &into) {
+            double value = 0;
+            if (gst_tag_list_get_double(tags, tag, &value))
+                into = value;
+        };
+        ReplayGainTags &found = chain->streamTags;
+        take(GST_TAG_TRACK_GAIN, found.trackGain);
+        take(GST_TAG_TRACK_PEAK, found.trackPeak);
+        take(GST_TAG_ALBUM_GAIN, found.albumGain);
+        take(GST_TAG_ALBUM_PEAK, found.albumPeak);
+        take(GST_TAG_REFERENCE_LEVEL, found.referenceLevel);
+        chain->applyReplayGain();
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// The volume element takes up to ten times (+20 dB) and passes through at 1.
+void AudioChain::applyReplayGain()
+{
+    double gain = std::pow(10.0, replayGainDb(replayGain, streamTags) / 20.0);
+    g_object_set(tagGain, "volume", std::min(gain, MaxVolume), nullptr);
 }
 
 AudioChain::~AudioChain()

@@ -1,19 +1,21 @@
-// The filter chain between decoder and sink: the 10-band equalizer, the
-// pre-amplification and the two channel volumes. Each stage passes the audio
-// through untouched at its neutral setting, so a flat or switched-off equalizer
-// costs nothing.
+// The filter chain between decoder and sink: ReplayGain from the files' tags, the
+// 10-band equalizer, the pre-amplification and the two channel volumes. Each
+// stage passes the audio through untouched at its neutral setting, so a flat or
+// switched-off equalizer and an untagged file cost nothing.
 #ifndef TOVEL_PLAYER_AUDIOCHAIN_H
 #define TOVEL_PLAYER_AUDIOCHAIN_H
 
 #include "equalizerbands.h"
 #include "packet.h"
+#include "replaygain.h"
 
 #include <gst/gst.h>
 
 class AudioChain
 {
 public:
-    AudioChain();
+    // ReplayGain is set for good here; Off leaves its stage out.
+    explicit AudioChain(const ReplayGain &setting = ReplayGain());
     ~AudioChain();
     AudioChain(const AudioChain &) = delete;
     AudioChain &operator=(const AudioChain &) = delete;
@@ -28,14 +30,19 @@ public:
 
 private:
     void applyGain();
+    static GstPadProbeReturn onStreamEvent(GstPad *pad, GstPadProbeInfo *info, gpointer self);
+    void applyReplayGain();
 
     GstElement *filterBin = nullptr;
+    GstElement *tagGain = nullptr; // ReplayGain
     GstElement *equalizer = nullptr;
     GstElement *panorama = nullptr;
     GstElement *volume = nullptr;
     int left = XMMS_VOLUME_MAX;
     int right = XMMS_VOLUME_MAX;
     double preampGain = 1.0;
+    const ReplayGain replayGain;
+    ReplayGainTags streamTags; // the current stream's, seen by its streaming thread only
 };
 
 #endif

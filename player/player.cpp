@@ -56,7 +56,7 @@ void Player::preparePipeline()
     gst_init(nullptr, nullptr);
     preferMpg123();
 
-    chain = std::make_unique<AudioChain>();
+    chain = std::make_unique<AudioChain>(replayGain);
     chain->setVolume(left, right);
     applyEqualizer();
 
@@ -85,6 +85,7 @@ void Player::restore(const SavedState &state, bool resume)
     eqActive = state.eqActive;
     eqPreamp = state.preamp;
     eqBands = state.bands;
+    replayGain = state.replayGain; // taken up when the pipeline is built
     if (resume && playlist.contains(state.position)) {
         current = state.position;
         resumeMs = std::max(0, state.timeMs);
@@ -110,6 +111,7 @@ SavedState Player::saveable()
     state.eqActive = eqActive;
     state.preamp = eqPreamp;
     state.bands = eqBands;
+    state.replayGain = replayGain;
     return state;
 }
 

@@ -131,6 +131,7 @@ private:
     bool eqActive = true;
     float eqPreamp = 0.0f;
     EqualizerBands eqBands{};
+    ReplayGain replayGain;
 
     // Shared with the streaming thread that queues the next entry: the playlist's
     // entries, the order and repeat are changed only under this lock, as is what

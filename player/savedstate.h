@@ -5,6 +5,7 @@
 
 #include "equalizerbands.h"
 #include "packet.h"
+#include "replaygain.h"
 
 #include <string>
 
@@ -21,11 +22,14 @@ struct SavedState
     bool eqActive = true; // flat bands pass the audio through: on costs nothing
     float preamp = 0.0f;
     EqualizerBands bands{};
+    ReplayGain replayGain; // group [ReplayGain], edited by hand
 };
 
 // Missing or unreadable keys keep their defaults, as do all of them when `path`
 // is no regular file.
 SavedState loadSavedState(const std::string &path);
+// Writes the group [Player] anew and keeps the file's other groups; [ReplayGain]
+// is written from `state` only where the file has none.
 bool saveSavedState(const std::string &path, const SavedState &state);
 
 #endif

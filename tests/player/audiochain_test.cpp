@@ -87,6 +87,12 @@ TEST_F(Chain, EqualizerPassesThroughWhenFlatOrOff)
     EXPECT_TRUE(settles("gain", true));
 }
 
+TEST_F(Chain, ReplayGainPassesAnUntaggedStreamThrough)
+{
+    EXPECT_TRUE(settles("replaygain", true));
+    EXPECT_DOUBLE_EQ(property("replaygain", "volume"), 1.0);
+}
+
 TEST_F(Chain, BandValuesBeyondTheElementsRangeArePlayedAtItsLimits)
 {
     bands[0] = 16.0f;

@@ -4,6 +4,7 @@
 #define TOVEL_TESTS_PLAYER_TRACKS_H
 
 #include <string>
+#include <vector>
 
 struct Tracks
 {
@@ -18,5 +19,8 @@ struct Tracks
 
 // Fails the calling test (and returns empty paths) when gst-launch-1.0 fails.
 const Tracks &tracks();
+
+// Runs gst-launch-1.0 -q with the words of `pipeline`; true when it succeeded.
+bool gstLaunch(std::vector<std::string> pipeline);
 
 #endif
