@@ -1,10 +1,10 @@
 #include "controlserver.h"
 
+#include "controlsocket.h"
 #include "packet.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <glib-unix.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@ struct ControlServer::Connection
     int fd = -1;
     guint watchId = 0;
     GIOCondition watching = GIOCondition(0);
-    std::string in;
+    localsocket::RequestReader request;
     std::string out;
     size_t sent = 0;
     gint64 accepted = 0; // its deadline counts from here
@@ -57,9 +57,7 @@ void ControlServer::acceptAll()
         }
         // The socket's mode already keeps other users out; the peer check also
         // covers a socket file whose permissions were changed after we made it.
-        struct ucred peer;
-        socklen_t size = sizeof peer;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) < 0 || peer.uid != getuid()) {
+        if (!localsocket::peerIsOwnUser(fd)) {
             close(fd);
             continue;
         }
@@ -135,71 +133,45 @@ void ControlServer::finish(int fd)
         onQuit();
 }
 
+// Takes what has arrived, never waiting: the rest of a request comes with the next
+// wake-up, until the conversation's deadline.
 bool ControlServer::readRequest(Connection &connection)
 {
-    for (;;) {
-        size_t wanted = sizeof(RequestPktHeader);
-        if (connection.in.size() >= wanted) {
-            RequestPktHeader header;
-            std::memcpy(&header, connection.in.data(), sizeof header);
-            if (header.data_length > XMMS_MAX_DATA_LENGTH)
-                return false;
-            wanted += header.data_length;
-            if (connection.in.size() >= wanted) {
-                answer(connection);
-                return writeReply(connection);
-            }
-        }
-        char buffer[4096];
-        size_t room = std::min(sizeof buffer, wanted - connection.in.size());
-        ssize_t got = recv(connection.fd, buffer, room, 0);
-        if (got > 0) {
-            connection.in.append(buffer, size_t(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return true;
-        return false; // end of stream before a whole request, or an error
+    switch (connection.request.readFrom(connection.fd, localsocket::NoWait)) {
+    case localsocket::RequestReader::Status::Whole:
+        answer(connection);
+        return writeReply(connection);
+    case localsocket::RequestReader::Status::TimedOut:
+        return true; // the rest has not arrived yet
+    default:
+        return false; // an absurd length, or the end of the stream before a whole request
     }
 }
 
 void ControlServer::answer(Connection &connection)
 {
-    RequestPktHeader request;
-    std::memcpy(&request, connection.in.data(), sizeof request);
-    Reply reply = handler(request.command, connection.in.substr(sizeof request));
-
-    auto appendPacket = [&](const std::string &data) {
-        ServerPktHeader header{XMMS_PROTOCOL_VERSION, request.command, uint32_t(data.size())};
-        connection.out.append(reinterpret_cast<const char *>(&header), sizeof header);
-        connection.out.append(data);
-    };
+    const uint16_t command = connection.request.header().command;
+    Reply reply = handler(command, connection.request.payload());
     if (reply.hasValue)
-        appendPacket(reply.value);
-    appendPacket(std::string()); // the acknowledgement carries no data
+        connection.out = localsocket::replyPacket(command, reply.value);
+    connection.out += localsocket::replyPacket(command, ""); // the acknowledgement carries no data
     connection.quitAfter = reply.quitAfter;
 }
 
 bool ControlServer::writeReply(Connection &connection)
 {
-    while (connection.sent < connection.out.size()) {
-        ssize_t put = send(connection.fd, connection.out.data() + connection.sent,
-                           connection.out.size() - connection.sent, MSG_NOSIGNAL);
-        if (put > 0) {
-            connection.sent += size_t(put);
-            continue;
-        }
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            watch(connection, G_IO_OUT);
-            return true;
-        }
-        return false; // the client went away mid-reply
+    size_t put = 0;
+    const localsocket::Transfer written =
+        localsocket::writeFully(connection.fd, connection.out.data() + connection.sent,
+                                connection.out.size() - connection.sent, localsocket::NoWait, &put);
+    connection.sent += put;
+    if (written == localsocket::Transfer::TimedOut) {
+        watch(connection, G_IO_OUT);
+        return true;
     }
-    return false; // all sent: one request per connection, so we are done with it
+    // All sent (one request per connection, so we are done with it), or the client
+    // went away mid-reply.
+    return false;
 }
 
 void ControlServer::drop(int fd)

@@ -9,7 +9,7 @@
 
 #include "commands.h"
 #include "controlserver.h"
-#include "listeningsocket.h"
+#include "controlsocket.h"
 #include "packet.h"
 #include "player.h"
 #include "playlist.h"
@@ -116,13 +116,9 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
 
     // Listen first: the front end asks for us a fixed time after starting us.
-    gchar *socketPath =
-        g_strdup_printf(XMMS_SOCKET_PATH_FORMAT, g_get_tmp_dir(), g_get_user_name(), session);
-    ListeningSocket listening;
+    localsocket::ListeningSocket listening;
     std::string refusal;
-    bool listens = openListeningSocket(socketPath, listening, refusal);
-    g_free(socketPath);
-    if (!listens) {
+    if (!localsocket::listenAt(localsocket::controlSocketPath(session), &listening, &refusal)) {
         g_printerr("tovel-player: %s\n", refusal.c_str());
         g_strfreev(names);
         return 1;
@@ -167,7 +163,7 @@ int main(int argc, char **argv)
             g_source_remove(id);
         save(player, files);
     }
-    closeListeningSocket(listening);
+    localsocket::closeListening(&listening);
     player.stop();
     g_main_loop_unref(loop);
     return 0;

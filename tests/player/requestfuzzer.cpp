@@ -10,7 +10,7 @@
 // passed on, so no pipeline is built and no sound, file or stream is played.
 #include "commands.h"
 #include "controlserver.h"
-#include "listeningsocket.h"
+#include "localsocket.h"
 #include "packet.h"
 #include "player.h"
 
@@ -31,11 +31,11 @@
 namespace {
 
 std::string directory;
-ListeningSocket listening;
+localsocket::ListeningSocket listening;
 
 void closeAll()
 {
-    closeListeningSocket(listening);
+    localsocket::closeListening(&listening);
     g_rmdir(directory.c_str());
 }
 
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     directory = made;
     g_free(made);
     std::string error;
-    if (!openListeningSocket(directory + "/xmms_fuzz.0", listening, error)) {
+    if (!localsocket::listenAt(directory + "/xmms_fuzz.0", &listening, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::abort();
     }

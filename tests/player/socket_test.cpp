@@ -85,16 +85,45 @@ TEST_F(Socket, ALiveSocketIsNotTakenOver)
     EXPECT_EQ(xmms_remote_get_playlist_length(s), 1) << "the first player lost its socket";
 }
 
-TEST_F(Socket, AStaleSocketOfOursIsReplaced)
+// A socket bound at the daemon's path, as a player leaves it that is starting (bound,
+// not listening yet) or has died (nothing holds it any more).
+int bindAt(const std::string &path)
 {
-    int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, daemon.socketPath().c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    close(stale); // bound, never listened: refuses like the socket of a dead player
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(Socket, AStaleSocketOfOursIsReplaced)
+{
+    int stale = bindAt(daemon.socketPath());
+    ASSERT_GE(stale, 0);
+    close(stale); // bound, then closed: nothing holds it, as after a player that died
     startWith({tracks().mp3});
     EXPECT_EQ(xmms_remote_get_playlist_length(s), 1);
+}
+
+// It refuses a connect as a dead one does, but its process is about to listen there.
+TEST_F(Socket, ASocketBoundButNotListeningYetIsNotTakenOver)
+{
+    const std::string path = daemon.socketPath();
+    int starting = bindAt(path);
+    ASSERT_GE(starting, 0);
+    struct stat before, after;
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    ASSERT_TRUE(daemon.start({tracks().mp3}));
+    EXPECT_NE(daemon.waitForExit(), 0);
+    EXPECT_NE(daemon.errors().find(path), std::string::npos) << daemon.errors();
+    ASSERT_EQ(lstat(path.c_str(), &after), 0) << "the starting socket lost its file";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    close(starting);
+    unlink(path.c_str());
 }
 
 TEST_F(Socket, APathTooLongForTheAddressIsRefused)
