@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,45 @@ Player::~Player()
     }
     if (busWatch)
         g_source_remove(busWatch);
+    if (notifySource)
+        g_source_remove(notifySource);
+}
+
+// --- observers ---
+
+void Player::addObserver(PlayerObserver *observer)
+{
+    observers.push_back(observer);
+}
+
+void Player::removeObserver(PlayerObserver *observer)
+{
+    observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
+}
+
+void Player::changed()
+{
+    if (!notifySource && !observers.empty())
+        notifySource = g_idle_add(&Player::onNotify, this);
+}
+
+void Player::jumped(int ms)
+{
+    jumpedToMs = ms;
+    changed();
+}
+
+gboolean Player::onNotify(gpointer self)
+{
+    auto *player = static_cast<Player *>(self);
+    player->notifySource = 0;
+    int jump = std::exchange(player->jumpedToMs, -1);
+    for (PlayerObserver *observer : player->observers)
+        observer->playerChanged();
+    if (jump >= 0)
+        for (PlayerObserver *observer : player->observers)
+            observer->playerJumped(jump);
+    return G_SOURCE_REMOVE;
 }
 
 void Player::preparePipeline()
@@ -138,6 +178,7 @@ void Player::startEntry(int index, int offsetMs)
     lastPositionMs = 0;
     pendingSeekMs = -1;
     missingDecoder.clear();
+    changed();
     // The file source opens whatever it is given, and opening a FIFO waits for a
     // writer: only a regular file goes to the pipeline. Anything else is passed
     // over from the main loop, as a pipeline error would be, so that a run of such
@@ -194,6 +235,7 @@ void Player::play()
         if (paused) {
             paused = false;
             applyPlayState();
+            changed();
         }
         return;
     }
@@ -209,6 +251,7 @@ void Player::pause()
         return;
     paused = !paused;
     applyPlayState();
+    changed();
 }
 
 void Player::playPause()
@@ -231,6 +274,7 @@ void Player::stop()
     pendingSeekMs = -1;
     lastPositionMs = 0;
     resumeMs = 0;
+    changed();
 }
 
 // --- the list ---
@@ -247,6 +291,7 @@ void Player::moveTo(int index, Travel direction)
     travel = direction;
     current = index;
     resumeMs = 0;
+    changed();
     if (playing)
         startEntry(index, 0);
 }
@@ -298,6 +343,7 @@ void Player::clear()
     playlist.clear();
     order.clear();
     current = 0;
+    changed();
 }
 
 void Player::add(const std::string &location)
@@ -305,12 +351,14 @@ void Player::add(const std::string &location)
     std::lock_guard<std::mutex> guard(listLock);
     if (playlist.add(location) > 0)
         order.listChanged(playlist.size(), current);
+    changed();
 }
 
 void Player::toggleRepeat()
 {
     std::lock_guard<std::mutex> guard(listLock);
     repeat = !repeat;
+    changed();
 }
 
 std::string Player::file(int index) const
@@ -365,6 +413,7 @@ void Player::jumpTo(int ms)
         return;
     }
     seek(ms);
+    jumped(ms);
 }
 
 StreamInfo Player::streamInfo()
@@ -419,6 +468,7 @@ void Player::setVolume(int l, int r)
     right = std::clamp(r, 0, XMMS_VOLUME_MAX);
     if (chain)
         chain->setVolume(left, right);
+    changed();
 }
 
 // The inverse of how the control client splits a main volume v by a balance b
@@ -441,6 +491,7 @@ void Player::toggleShuffle()
 {
     std::lock_guard<std::mutex> guard(listLock);
     order.setShuffled(!order.isShuffled(), playlist.size(), current);
+    changed();
 }
 
 float Player::band(int index) const
@@ -661,4 +712,7 @@ void Player::handleMessage(GstMessage *message)
     default:
         break;
     }
+    // Whatever a message did (an entry ended, joined on or failed; its length
+    // became known) reaches the observers.
+    changed();
 }

@@ -16,12 +16,28 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct StreamInfo
 {
     int bitrate = 0; // bits per second
     int sampleRate = 0;
     int channels = 0;
+};
+
+// Told what the player did, however it was asked (over the control socket, over
+// D-Bus, or by its own pipeline as an entry ends or is passed over).
+class PlayerObserver
+{
+public:
+    virtual ~PlayerObserver() = default;
+    // The play state, the entry, the list, the volume or a mode may have changed.
+    // Comes from the main loop once after a burst of changes (clear, add, play), so
+    // that what an observer reads then is settled.
+    virtual void playerChanged() = 0;
+    // The time within the entry jumped to `ms` rather than running on; comes after
+    // the playerChanged of the same changes.
+    virtual void playerJumped(int ms) = 0;
 };
 
 class Player
@@ -41,6 +57,10 @@ public:
     void restore(const SavedState &state, bool resume);
     SavedState saveable();
 
+    // Observers are not owned; each is removed before it goes.
+    void addObserver(PlayerObserver *observer);
+    void removeObserver(PlayerObserver *observer);
+
     // Playback. "playing" stays true while paused; stop clears both.
     void play();
     void pause(); // toggles
@@ -59,6 +79,8 @@ public:
     void add(const std::string &location);
     std::string file(int index) const;
     std::string title(int index);
+    // What the tags and headers of an entry within the list say.
+    const TrackInfo &trackInfo(int index) { return playlist.info(index); }
     int entryTime(int index); // ms, -1 when not known
     const Playlist &entries() const { return playlist; }
 
@@ -99,6 +121,9 @@ private:
     void reportUnplayable(const std::string &problem);
     void skipFailedEntry();
     void cancelSkip();
+    void changed();
+    void jumped(int ms);
+    static gboolean onNotify(gpointer self);
 
     enum class Travel { Forward, Backward };
     void moveTo(int index, Travel direction);
@@ -145,6 +170,10 @@ private:
     std::unique_ptr<AudioChain> chain;
     GstElement *playbin = nullptr;
     guint busWatch = 0;
+
+    std::vector<PlayerObserver *> observers;
+    guint notifySource = 0; // tells the observers once the changes in hand are made
+    int jumpedToMs = -1;    // a jump to tell them of, or -1
 };
 
 #endif

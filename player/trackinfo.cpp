@@ -33,6 +33,9 @@ void readTags(TagLib::IOStream &stream, TrackInfo &info)
     if (TagLib::Tag *tag = file.tag()) {
         std::string artist = tag->artist().stripWhiteSpace().to8Bit(true);
         std::string title = tag->title().stripWhiteSpace().to8Bit(true);
+        info.artistTag = artist;
+        info.titleTag = title;
+        info.albumTag = tag->album().stripWhiteSpace().to8Bit(true);
         if (!artist.empty() && !title.empty())
             info.title = artist + " - " + title;
         else

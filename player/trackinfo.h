@@ -11,6 +11,10 @@ struct TrackInfo
     int bitrate = 0;    // bits per second, 0 when not known
     int sampleRate = 0; // Hz
     int channels = 0;
+    // The tags on their own (UTF-8, empty when missing), for the desktop's players.
+    std::string artistTag;
+    std::string titleTag;
+    std::string albumTag;
 };
 
 // `location` is an absolute file name or a URI. Only a regular file is opened.
