@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "controlserver.h"
 #include "controlsocket.h"
+#include "mprisservice.h"
 #include "packet.h"
 #include "player.h"
 #include "playlist.h"
@@ -147,6 +148,9 @@ int main(int argc, char **argv)
                 return commands.handle(command, payload);
             },
             [loop] { g_main_loop_quit(loop); });
+        // The desktop's media controls reach the player over its session bus.
+        MprisService mpris(player, session, files.generatedLists,
+                           [loop] { g_main_loop_quit(loop); });
         guint signals[] = {g_unix_signal_add(SIGTERM, quitLoop, loop),
                            g_unix_signal_add(SIGINT, quitLoop, loop),
                            g_unix_signal_add(SIGHUP, quitLoop, loop)};
