@@ -70,7 +70,10 @@ InstalledFiles installedFiles(const QString &binDir)
 
 bool isPreparedBaseFolder(const QString &dir)
 {
-    return QFileInfo(dir + QStringLiteral("/.xmms")).isDir();
+    const QString xmms = dir + QStringLiteral("/.xmms");
+    return QFileInfo(xmms).isDir() && (QFileInfo::exists(xmms + QStringLiteral("/config")) ||
+                                       QFileInfo(xmms + QStringLiteral("/Skins")).isDir() ||
+                                       QFileInfo(xmms + QStringLiteral("/Playlist")).isDir());
 }
 
 QString desktopBaseFolder()

@@ -22,7 +22,10 @@ struct InstalledFiles
 // has the same layout).
 InstalledFiles installedFiles(const QString &binDir);
 
-// Whether `dir` is a base folder prepared by a launcher: it holds ".xmms".
+// Whether `dir` is a base folder prepared by a launcher: its ".xmms" holds what the
+// front end reads there (the config, the skins or the playlist folder). A ".xmms"
+// with nothing but the player's own saved state, as tovel-player run by hand
+// leaves in a home folder, does not make one.
 bool isPreparedBaseFolder(const QString &dir);
 
 // ${XDG_DATA_HOME:-$HOME/.local/share}/tovel.

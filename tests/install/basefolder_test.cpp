@@ -292,14 +292,26 @@ TEST_F(SetUpInProcess, AMusicFolderGivenIsKept)
 TEST_F(SetUpInProcess, APreparedFolderIsUsedAsItIs)
 {
     const QString prepared = root.path() + "/phone";
-    ASSERT_TRUE(QDir().mkpath(prepared + "/.xmms"));
+    ASSERT_TRUE(QDir().mkpath(prepared + "/.xmms/Playlist"));
     ASSERT_TRUE(setUpFrom(prepared));
 
     EXPECT_EQ(QDir::currentPath(), prepared);
-    EXPECT_TRUE(QDir(prepared + "/.xmms").isEmpty());
+    EXPECT_EQ(QDir(prepared + "/.xmms").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"Playlist"});
+    EXPECT_TRUE(QDir(prepared + "/.xmms/Playlist").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(home + "/.local"));
     EXPECT_TRUE(qEnvironmentVariableIsEmpty("TOVEL_MUSIC_DIR"));
     EXPECT_EQ(qEnvironmentVariable("PATH"), files.privateBinDir + ":/usr/bin:/bin");
+}
+
+// tovel-player started by hand in a home folder keeps its state in ~/.xmms; that
+// folder holds nothing the front end reads, so the desktop base folder is used.
+TEST_F(SetUpInProcess, APlayersOwnSavedStateDoesNotMakeAPreparedFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(start + "/.xmms"));
+    ASSERT_TRUE(writeFile(start + "/.xmms/tovel-player.m3u", "/music/a.mp3\n"));
+    ASSERT_TRUE(setUpFrom(start));
+    EXPECT_EQ(QDir::currentPath(), home + "/.local/share/tovel");
 }
 
 TEST_F(SetUpInProcess, AFileNamedXmmsDoesNotMakeAPreparedFolder)
