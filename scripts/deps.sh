@@ -8,8 +8,8 @@ TOVEL_PACKAGES=(
     libglib2.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     libtag1-dev libinih-dev libxcb-xkb-dev
     # tests, benchmarks and the fuzzer
-    libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-    xvfb xauth xdotool x11-utils libxcb1-dev dbus-daemon
+    libgtest-dev clang libclang-rt-14-dev
+    xvfb xauth xdotool libxcb1-dev dbus-daemon
     # running: decoders, equalizer and sinks, gst-launch, the font and its light face,
     # the music folder; WMA needs the ASF demuxer (ugly) and a decoder (libav, which
     # also decodes AAC)
