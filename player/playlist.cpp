@@ -99,9 +99,13 @@ int Playlist::add(const std::string &name)
 {
     int before = size();
     if (!isUri(name) && hasM3uSuffix(name)) {
-        gchar *absolute = g_canonicalize_filename(name.c_str(), nullptr);
-        addM3u(absolute);
-        g_free(absolute);
+        // A list may come as a file:// URI too; it is read from the file it names.
+        gchar *file = g_str_has_prefix(name.c_str(), "file://")
+                          ? g_filename_from_uri(name.c_str(), nullptr, nullptr)
+                          : g_canonicalize_filename(name.c_str(), nullptr);
+        if (file)
+            addM3u(file);
+        g_free(file);
     } else {
         append(name, currentDir());
         if (size() > before)
