@@ -165,12 +165,10 @@ void Player::startEntry(int index, int offsetMs)
     cancelSkip();
     current = index;
     resumeMs = 0;
-    // READY keeps the sink's device open, so the new entry starts at once; after
-    // an error only NULL gets playbin going again.
+    // Going through NULL also discards bus messages of the entry before. (READY
+    // would be no quicker: playbin takes its sink down to NULL there too.)
     stopQueueing();
-    gst_element_set_state(playbin, failed ? GST_STATE_NULL : GST_STATE_READY);
-    failed = false;
-    discardMessages();
+    gst_element_set_state(playbin, GST_STATE_NULL);
     startQueueingAfter(index);
     playing = true;
     paused = false;
@@ -652,15 +650,6 @@ void Player::queuedEntryFailed()
     joins.clear();
 }
 
-// Messages of the entry before a new one starts would be taken for the new one's.
-void Player::discardMessages()
-{
-    GstBus *bus = gst_element_get_bus(playbin);
-    gst_bus_set_flushing(bus, TRUE);
-    gst_bus_set_flushing(bus, FALSE);
-    gst_object_unref(bus);
-}
-
 // --- pipeline messages ---
 
 gboolean Player::onBusMessage(GstBus *, GstMessage *message, gpointer self)
@@ -702,7 +691,6 @@ void Player::handleMessage(GstMessage *message)
                          : error                 ? error->message
                                                  : "unknown error");
         g_clear_error(&error);
-        failed = true;
         if (playing) {
             queuedEntryFailed();
             skipFailedEntry();

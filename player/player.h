@@ -115,7 +115,6 @@ private:
     bool nextIsQueued();
     void streamBegan();
     void queuedEntryFailed();
-    void discardMessages();
     int following(int from);
     int preceding(int from);
     void reportUnplayable(const std::string &problem);
@@ -139,7 +138,6 @@ private:
     bool playing = false;
     bool paused = false;
     bool prerolled = false;          // the current entry has reached PAUSED at least once
-    bool failed = false;             // the pipeline reported an error since it last started
     int pendingSeekMs = -1;          // a jump to make once the entry has prerolled
     int lastPositionMs = 0;          // answered while a position query cannot be made
     int resumeMs = 0;                // time into the current entry for the first play
