@@ -112,14 +112,6 @@ TovelPlayer::TovelPlayer() : ZKbMainWidget(ZHeader::FULL_TYPE, nullptr, "ZMainWi
 
 TovelPlayer::~TovelPlayer() = default;
 
-void TovelPlayer::paintEvent(QPaintEvent *)
-{
-    if (backBuffer.isNull())
-        return;
-    QPainter windowPainter(this);
-    windowPainter.drawPixmap(0, 0, backBuffer);
-}
-
 void TovelPlayer::readConfig()
 {
     baseDir = "./";

@@ -1,8 +1,57 @@
-// One frame: drawn whole into backBuffer, then copied to the window in one piece.
+// One frame: drawn whole into backBuffer, then copied to the window where it differs
+// from what the window was given last.
 #include "tovelplayer.h"
 
+#include <QPaintEvent>
 #include <QRegion>
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Where `frame` differs from `shown`: one rectangle per run of differing rows, from
+// the leftmost to the rightmost differing pixel in them. The whole frame when the two
+// are not alike in size and format; nothing when they are the same.
+QRegion changedRegion(const QImage &frame, const QImage &shown)
+{
+    const int bytesPerPixel = frame.depth() / 8;
+    if (shown.size() != frame.size() || shown.format() != frame.format() || frame.depth() % 8 != 0)
+        return QRegion(frame.rect());
+
+    const size_t rowBytes = size_t(frame.width()) * bytesPerPixel;
+    std::vector<QRect> bands;
+    QRect band;
+    for (int y = 0; y < frame.height(); ++y) {
+        const uchar *now = frame.constScanLine(y);
+        const uchar *before = shown.constScanLine(y);
+        if (std::memcmp(now, before, rowBytes) == 0)
+            continue;
+        size_t first = 0, last = rowBytes - 1;
+        while (now[first] == before[first])
+            ++first;
+        while (now[last] == before[last])
+            --last;
+        const QRect row(int(first) / bytesPerPixel, y,
+                        int(last) / bytesPerPixel - int(first) / bytesPerPixel + 1, 1);
+        if (!band.isNull() && band.bottom() == y - 1) {
+            band |= row;
+        } else {
+            if (!band.isNull())
+                bands.push_back(band);
+            band = row;
+        }
+    }
+    if (!band.isNull())
+        bands.push_back(band);
+
+    // Bands lie apart, one to a row range: a valid region as they are.
+    QRegion region;
+    region.setRects(bands.data(), int(bands.size()));
+    return region;
+}
+
+} // namespace
 
 bool TovelPlayer::beginFrame()
 {
@@ -18,7 +67,39 @@ bool TovelPlayer::beginFrame()
 void TovelPlayer::endFrame()
 {
     painter.end();
-    repaint();
+    // A hidden window is given the whole frame when it is shown again.
+    if (!isVisible())
+        return;
+    // The window already shows the rest: a frame like the last costs no copy and no
+    // flush to the display, and after repaint() the window shows this frame whole.
+    const QRegion changed = changedRegion(backBuffer.toImage(), shownFrame);
+    if (!changed.isEmpty())
+        repaint(changed);
+}
+
+void TovelPlayer::paintEvent(QPaintEvent *event)
+{
+    if (backBuffer.isNull())
+        return;
+    // The frame is read through a shallow copy, so the next frame finds it unshared.
+    const QImage frame = backBuffer.toImage();
+    QPainter windowPainter(this);
+    windowPainter.drawImage(0, 0, frame);
+
+    // What the window is given, as the next frame's comparison needs it. Had it been
+    // given only part of a frame of another size, the rest of it is unknown, and the
+    // next frame goes to it whole.
+    const QRegion painted = event->region() & frame.rect();
+    if (shownFrame.size() != frame.size() || shownFrame.format() != frame.format()) {
+        shownFrame = (QRegion(frame.rect()) - painted).isEmpty() ? frame.copy() : QImage();
+        return;
+    }
+    const int bytesPerPixel = frame.depth() / 8;
+    for (const QRect &rect : painted)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            std::memcpy(shownFrame.scanLine(y) + rect.left() * bytesPerPixel,
+                        frame.constScanLine(y) + rect.left() * bytesPerPixel,
+                        size_t(rect.width()) * bytesPerPixel);
 }
 
 void TovelPlayer::clipTo(int x, int y, int w, int h)

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QString>
@@ -199,7 +200,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     // Qt 6 paints a widget only inside its paint event: this copies backBuffer to
-    // the window and does nothing else. The frames are drawn by animate().
+    // the window and notes what it copied; the frames are drawn by animate().
     void paintEvent(QPaintEvent *event) override;
 
 public:
@@ -207,6 +208,9 @@ public:
     QCopChannel *hardkeyChannel = nullptr;
     QPainter painter;
     QPixmap backBuffer;
+    // What the window was given of backBuffer, kept to find what the next frame
+    // changes; null when some of it is not known.
+    QImage shownFrame;
 
     QPixmap bgPlayPixmap, bgEqPixmap, playPixmap, pausePixmap, stopPixmap, nextPixmap, prewPixmap,
         forwardPixmap, rewindPixmap, volumeBarPixmap, progressBarPixmap, shufflePixmap,
