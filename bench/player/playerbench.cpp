@@ -1,10 +1,18 @@
 // tovel-player against baselines measured in the same run:
 //  - CPU seconds per minute of audio, played in real time into a clock-synchronised
-//    null sink, against gst-launch-1.0 running the same playbin, filters, settings and
-//    sink: at neutral settings (full volume, equalizer flat) also against decoding
-//    alone; and at the front end's volume 50 with the equalizer on. Medians of three
-//    rounds, each round running daemon and baselines side by side;
-//  - peak memory against gst-launch's (MP3 through mpg123);
+//    null sink, with ReplayGain in the chain and as two entries joined without a
+//    gap, against a bare playbin with the same filters, settings and sink joining
+//    the same two halves (this program run with --bare-playbin, as gst-launch-1.0
+//    would run playbin if it could queue the next URI), and against gst-launch-1.0
+//    playing the audio as one file: at neutral settings (full volume, equalizer
+//    flat) also against decoding alone; and at the front end's volume 50 with the
+//    equalizer bent. Medians of three rounds, each round running daemon and
+//    baselines side by side;
+//  - peak memory against the bare playbin's (MP3 through mpg123);
+//  - samples inserted where two WAV files join, as recorded (0 is gapless);
+//  - time from the next command to the new entry's first sample at the sink,
+//    against the same switch (READY, the new URI, PLAYING) of a bare playbin with
+//    the same filters and sink, as gst-launch would run it;
 //  - conversations per second from several clients while it plays, against the bare
 //    answering peer;
 //  - time from exec to an answered is_running (median).
@@ -22,10 +30,13 @@
 #include <filesystem>
 #include <functional>
 #include <glib.h>
+#include <gst/gst.h>
+#include <mutex>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -101,31 +112,31 @@ bool waitUntil(const std::function<bool()> &condition, int boundMs)
 
 // Every daemon gets a fresh home, so that none resumes the settings an earlier one
 // saved; they share one plugin registry.
-std::vector<std::string> daemonEnv()
+std::vector<std::string> daemonEnv(const std::string &sink)
 {
     static int homes = 0;
     std::string home = directory + "/home-" + std::to_string(homes++);
     std::filesystem::create_directory(home);
-    return {"HOME=" + home, "TMPDIR=" + directory, "TOVEL_AUDIO_SINK=fakesink",
+    return {"HOME=" + home, "TMPDIR=" + directory, "TOVEL_AUDIO_SINK=" + sink,
             "GST_REGISTRY=" + directory + "/registry.bin"};
 }
 
-pid_t startDaemon(int session, const std::vector<std::string> &files)
+pid_t startDaemon(int session, const std::vector<std::string> &files,
+                  const std::string &sink = "fakesink")
 {
     std::vector<std::string> argv = {TOVEL_PLAYER_BIN, "--session", std::to_string(session)};
     argv.insert(argv.end(), files.begin(), files.end());
-    return spawn(argv, daemonEnv());
+    return spawn(argv, daemonEnv(sink));
 }
 
-// The daemon plays `file` to its end: at neutral settings, or at volume 50 with the
-// equalizer on.
-Usage daemonPlays(int session, const std::string &file, bool equalizer)
+// The daemon plays `files` to the end: at neutral settings, or at volume 50 with the
+// equalizer (on from the start) bent.
+Usage daemonPlays(int session, const std::vector<std::string> &files, bool equalizer)
 {
-    pid_t pid = startDaemon(session, {file});
+    pid_t pid = startDaemon(session, files);
     waitUntil([&] { return xmms_remote_is_running(session) == 1; }, 5000);
     if (equalizer) {
         xmms_remote_set_volume(session, 50, 50);
-        xmms_remote_toggle_eq_active(session);
         for (int band = 0; band < 10; ++band)
             xmms_remote_set_eq_band(session, band, band % 2 ? 6.0f : -6.0f);
     }
@@ -141,17 +152,70 @@ Usage daemonPlays(int session, const std::string &file, bool equalizer)
     return reap(pid);
 }
 
-pid_t launchPlaybin(const std::string &file, bool equalizer)
+// The daemon's filter chain as a description: the ReplayGain stage (a volume at 1
+// for the untagged test tones), the equalizer, the balance and the volume.
+std::string filterChain(bool equalizer)
 {
     std::string filters = "audioconvert ! capsfilter caps=audio/x-raw,channels=2 ! "
-                          "equalizer-10bands";
+                          "volume volume=1.0 ! equalizer-10bands";
     for (int band = 0; equalizer && band < 10; ++band)
         filters += " band" + std::to_string(band) + "=" + (band % 2 ? "6.0" : "-6.0");
     filters += " ! audiopanorama method=simple ! volume volume=";
     filters += equalizer ? "0.5" : "1.0";
+    return filters;
+}
+
+pid_t launchPlaybin(const std::string &file, bool equalizer)
+{
+    std::string filters = filterChain(equalizer);
     return spawn({"gst-launch-1.0", "-q", "playbin", "uri=file://" + file, "flags=audio",
                   "audio-filter=" + filters, "audio-sink=fakesink sync=true"},
                  {"GST_PLUGIN_FEATURE_RANK=mpg123audiodec:MAX"});
+}
+
+// The baseline that joins as the daemon does: this program, run as
+// `bench_player --bare-playbin 0|1 FILE...` (1: the equalizer bent).
+pid_t launchBarePlaybin(const std::vector<std::string> &files, bool equalizer)
+{
+    std::vector<std::string> argv = {"/proc/self/exe", "--bare-playbin", equalizer ? "1" : "0"};
+    argv.insert(argv.end(), files.begin(), files.end());
+    return spawn(argv, {"GST_PLUGIN_FEATURE_RANK=mpg123audiodec:MAX"});
+}
+
+void queueNext(GstElement *playbin, gpointer queue)
+{
+    auto *uris = static_cast<std::vector<std::string> *>(queue);
+    if (!uris->empty()) {
+        g_object_set(playbin, "uri", uris->front().c_str(), nullptr);
+        uris->erase(uris->begin());
+    }
+}
+
+int barePlaybin(bool equalizer, const std::vector<std::string> &files)
+{
+    gst_init(nullptr, nullptr);
+    std::vector<std::string> uris;
+    for (const std::string &file : files)
+        uris.push_back("file://" + file);
+    GstElement *playbin = gst_element_factory_make("playbin", nullptr);
+    GstElement *filters =
+        gst_parse_bin_from_description(filterChain(equalizer).c_str(), TRUE, nullptr);
+    GstElement *sink = gst_parse_bin_from_description("fakesink sync=true", TRUE, nullptr);
+    if (!playbin || !filters || !sink || uris.empty())
+        return 1;
+    g_object_set(playbin, "flags", 1 << 1, "audio-filter", filters, "audio-sink", sink, nullptr);
+    g_signal_connect(playbin, "about-to-finish", G_CALLBACK(queueNext), &uris);
+    queueNext(playbin, &uris);
+    gst_element_set_state(playbin, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(playbin);
+    GstMessage *end = gst_bus_timed_pop_filtered(
+        bus, GST_CLOCK_TIME_NONE, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    bool ended = GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
+    gst_message_unref(end);
+    gst_object_unref(bus);
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(playbin);
+    return ended ? 0 : 1;
 }
 
 pid_t launchDecodeOnly(const std::string &file)
@@ -166,35 +230,214 @@ double perMinute(double cpuSeconds)
     return cpuSeconds * 60.0 / AudioSeconds;
 }
 
-void playbackFigures(const std::string &file, const char *kind)
+// `file` whole for the baselines, `halves` (of the same length together) for the
+// daemon, which joins them without a gap.
+void playbackFigures(const std::string &file, const std::vector<std::string> &halves,
+                     const char *kind)
 {
     for (bool equalizer : {false, true}) {
-        std::vector<double> daemonCpu, launchCpu, decodeCpu, cpuRatio, decodeRatio, memoryRatio;
+        std::vector<double> daemonCpu, bareCpu, launchCpu, decodeCpu, cpuRatio, launchRatio,
+            decodeRatio, memoryRatio;
         for (int round = 0; round < Rounds; ++round) {
+            pid_t bare = launchBarePlaybin(halves, equalizer);
             pid_t launched = launchPlaybin(file, equalizer);
             pid_t decodeOnly = equalizer ? -1 : launchDecodeOnly(file);
-            Usage daemon = daemonPlays(10, file, equalizer);
-            Usage baseline = reap(launched);
+            Usage daemon = daemonPlays(10, halves, equalizer);
+            Usage joining = reap(bare);
+            Usage oneFile = reap(launched);
             daemonCpu.push_back(daemon.cpuSeconds);
-            launchCpu.push_back(baseline.cpuSeconds);
-            cpuRatio.push_back(daemon.cpuSeconds / baseline.cpuSeconds);
-            memoryRatio.push_back(double(daemon.peakKiB) / baseline.peakKiB);
+            bareCpu.push_back(joining.cpuSeconds);
+            launchCpu.push_back(oneFile.cpuSeconds);
+            cpuRatio.push_back(daemon.cpuSeconds / joining.cpuSeconds);
+            launchRatio.push_back(daemon.cpuSeconds / oneFile.cpuSeconds);
+            memoryRatio.push_back(double(daemon.peakKiB) / joining.peakKiB);
             if (!equalizer) {
                 Usage decoding = reap(decodeOnly);
                 decodeCpu.push_back(decoding.cpuSeconds);
                 decodeRatio.push_back(daemon.cpuSeconds / decoding.cpuSeconds);
             }
         }
-        std::printf("%s, %s: daemon %.3f CPU s per minute of audio, gst-launch %.3f: ratio %.2f "
-                    "(target <= 1.10); peak memory ratio %.2f (target <= 1.20)\n",
-                    kind, equalizer ? "volume 50, equalizer on" : "neutral settings",
-                    perMinute(median(daemonCpu)), perMinute(median(launchCpu)), median(cpuRatio),
-                    median(memoryRatio));
+        std::printf("%s, %s: daemon %.3f CPU s per minute of audio, bare playbin joining the "
+                    "same halves %.3f: ratio %.2f (target <= 1.10); peak memory ratio %.2f "
+                    "(target <= 1.20); gst-launch playing one file %.3f: ratio %.2f\n",
+                    kind, equalizer ? "volume 50, equalizer bent" : "neutral settings",
+                    perMinute(median(daemonCpu)), perMinute(median(bareCpu)), median(cpuRatio),
+                    median(memoryRatio), perMinute(median(launchCpu)), median(launchRatio));
         if (!equalizer)
             std::printf("%s, neutral settings against decoding alone (%.3f CPU s per minute): "
                         "ratio %.2f\n",
                         kind, perMinute(median(decodeCpu)), median(decodeRatio));
     }
+}
+
+// Frames in a WAV file of 16-bit stereo: its data chunk's size over 4.
+long wavFrames(const std::string &path)
+{
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return -1;
+    char header[12];
+    long frames = -1;
+    if (std::fread(header, 1, 12, file) == 12 && std::memcmp(header, "RIFF", 4) == 0) {
+        char chunk[8];
+        while (std::fread(chunk, 1, 8, file) == 8) {
+            uint32_t size = 0;
+            std::memcpy(&size, chunk + 4, 4);
+            if (std::memcmp(chunk, "data", 4) == 0) {
+                frames = long(size / 4);
+                break;
+            }
+            std::fseek(file, long(size + (size & 1)), SEEK_CUR);
+        }
+    }
+    std::fclose(file);
+    return frames;
+}
+
+// The daemon records two WAV files played one after the other as fast as it can.
+void joinFigures(const std::string &first, const std::string &second)
+{
+    std::string recorded = directory + "/joined.wav";
+    pid_t pid = startDaemon(40, {first, second},
+                            "audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink "
+                            "location=" +
+                                recorded);
+    waitUntil([] { return xmms_remote_is_running(40) == 1; }, 5000);
+    xmms_remote_play(40);
+    waitUntil([] { return xmms_remote_is_playing(40) == 0; }, 30000);
+    xmms_remote_quit(40);
+    reap(pid);
+    std::printf("samples inserted where two WAV files join: %ld (target 0)\n",
+                wavFrames(recorded) - wavFrames(first) - wavFrames(second));
+}
+
+// Reads what a sink writes into a FIFO as it plays, and notes when the first sample
+// that is not silence arrives.
+class SoundWatch
+{
+public:
+    explicit SoundWatch(std::string fifo) : path(std::move(fifo))
+    {
+        unlink(path.c_str());
+        mkfifo(path.c_str(), 0600);
+        reader = std::thread([this] { read(); });
+    }
+    ~SoundWatch()
+    {
+        // A writer's open and close end a reader that waits in open or read.
+        stopping = true;
+        int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+        reader.join();
+        unlink(path.c_str());
+    }
+    // From now on, the next sound heard is what counts.
+    void arm()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        heard = false;
+        armed = true;
+    }
+    // The time from `since` to the sound, or -1 when none came within 5 s.
+    double millisecondsUntilSound(Clock::time_point since)
+    {
+        waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> guard(lock);
+                return heard;
+            },
+            5000);
+        std::lock_guard<std::mutex> guard(lock);
+        return heard ? std::chrono::duration<double, std::milli>(heardAt - since).count() : -1;
+    }
+    const std::string path;
+
+private:
+    // The sink closes and opens the FIFO again when its pipeline goes through NULL.
+    void read()
+    {
+        std::vector<int16_t> samples(4096);
+        while (!stopping) {
+            int fd = open(path.c_str(), O_RDONLY); // waits for a writer
+            ssize_t got;
+            while (fd >= 0 && (got = ::read(fd, samples.data(), samples.size() * 2)) > 0) {
+                bool sound = std::any_of(samples.begin(), samples.begin() + got / 2,
+                                         [](int16_t v) { return v != 0; });
+                std::lock_guard<std::mutex> guard(lock);
+                if (sound && armed && !heard) {
+                    heard = true;
+                    armed = false;
+                    heardAt = Clock::now();
+                }
+            }
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    std::thread reader;
+    std::atomic<bool> stopping{false};
+    std::mutex lock;
+    bool armed = false, heard = false;
+    Clock::time_point heardAt;
+};
+
+std::string fifoSink(const std::string &fifo)
+{
+    return "audioconvert ! audio/x-raw,format=S16LE ! filesink sync=true location=" + fifo;
+}
+
+// From silence to a tone by the next command, against a bare playbin making the
+// same switch into the same sink.
+void switchFigures(const std::string &silence, const std::string &tone)
+{
+    const int switches = 5;
+    std::vector<double> daemonMs, bareMs;
+    {
+        SoundWatch watch(directory + "/daemon.fifo");
+        pid_t pid = startDaemon(50, {silence, tone}, fifoSink(watch.path));
+        waitUntil([] { return xmms_remote_is_running(50) == 1; }, 5000);
+        for (int i = 0; i < switches; ++i) {
+            xmms_remote_set_playlist_pos(50, 0);
+            xmms_remote_play(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            watch.arm();
+            auto since = Clock::now();
+            xmms_remote_playlist_next(50);
+            daemonMs.push_back(watch.millisecondsUntilSound(since));
+        }
+        xmms_remote_quit(50);
+        reap(pid);
+    }
+    {
+        SoundWatch watch(directory + "/bare.fifo");
+        GstElement *playbin = gst_element_factory_make("playbin", nullptr);
+        GError *error = nullptr;
+        GstElement *filters =
+            gst_parse_bin_from_description(filterChain(false).c_str(), TRUE, &error);
+        GstElement *sink =
+            gst_parse_bin_from_description(fifoSink(watch.path).c_str(), TRUE, &error);
+        g_object_set(playbin, "flags", 1 << 1, "audio-filter", filters, "audio-sink", sink,
+                     nullptr);
+        std::string silenceUri = "file://" + silence, toneUri = "file://" + tone;
+        for (int i = 0; i < switches; ++i) {
+            gst_element_set_state(playbin, GST_STATE_READY);
+            g_object_set(playbin, "uri", silenceUri.c_str(), nullptr);
+            gst_element_set_state(playbin, GST_STATE_PLAYING);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            watch.arm();
+            auto since = Clock::now();
+            gst_element_set_state(playbin, GST_STATE_READY);
+            g_object_set(playbin, "uri", toneUri.c_str(), nullptr);
+            gst_element_set_state(playbin, GST_STATE_PLAYING);
+            bareMs.push_back(watch.millisecondsUntilSound(since));
+        }
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        gst_object_unref(playbin);
+    }
+    std::printf("next command to the new entry's first sample: daemon %.1f ms, bare playbin "
+                "%.1f ms (medians of %d): ratio %.2f\n",
+                median(daemonMs), median(bareMs), switches, median(daemonMs) / median(bareMs));
 }
 
 // Conversations per second of `clients` threads asking the playlist position.
@@ -232,10 +475,10 @@ void conversationFigures(const std::string &file)
     reap(pid);
 }
 
-void startupFigures()
+void startupFigures(bool report)
 {
     std::vector<double> ms;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < (report ? 15 : 1); ++i) {
         auto start = Clock::now();
         pid_t pid = startDaemon(30, {});
         waitUntil([] { return xmms_remote_is_running(30) == 1; }, 5000);
@@ -245,14 +488,21 @@ void startupFigures()
         reap(pid);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("exec to answered is_running: median %.1f ms (target < 200), slowest %.1f ms\n",
-                ms[ms.size() / 2], ms.back());
+    if (report)
+        std::printf("exec to answered is_running: median %.1f ms (target < 200), slowest %.1f ms\n",
+                    ms[ms.size() / 2], ms.back());
 }
 
 } // namespace
 
-int main()
+// With a figure's name (startup, conversations, join, switch, playback), only that one.
+int main(int argc, char **argv)
 {
+    std::string only = argc > 1 ? argv[1] : "";
+    if (only == "--bare-playbin" && argc > 3)
+        return barePlaybin(std::string(argv[2]) == "1",
+                           std::vector<std::string>(argv + 3, argv + argc));
+    auto wanted = [&only](const char *figure) { return only.empty() || only == figure; };
     std::string pattern = std::filesystem::temp_directory_path().string() + "/tovel-bench-XXXXXX";
     if (!mkdtemp(pattern.data()))
         return 1;
@@ -260,22 +510,50 @@ int main()
     setenv("TMPDIR", directory.c_str(), 1); // before GLib first reads it
     signal(SIGPIPE, SIG_IGN);
 
-    std::string mp3 = directory + "/tone.mp3", ogg = directory + "/tone.ogg";
-    std::string tone = "num-buffers=" + std::to_string(AudioSeconds * 10);
-    bool made = run({"gst-launch-1.0", "-q", "audiotestsrc", tone, "samplesperbuffer=4410", "!",
-                     "audio/x-raw,rate=44100,channels=2", "!", "lamemp3enc", "!", "filesink",
-                     "location=" + mp3}) &&
-                run({"gst-launch-1.0", "-q", "audiotestsrc", tone, "samplesperbuffer=4410", "!",
-                     "audio/x-raw,rate=44100,channels=2", "!", "audioconvert", "!", "vorbisenc",
-                     "!", "oggmux", "!", "filesink", "location=" + ogg});
+    gst_init(nullptr, nullptr);
+    // `tenths` of a second of the test tone (or silence) encoded by `encoder` into `path`.
+    auto make = [](const std::string &path, int tenths, const std::vector<std::string> &encoder,
+                   bool silent = false) {
+        std::vector<std::string> argv = {"gst-launch-1.0",
+                                         "-q",
+                                         "audiotestsrc",
+                                         silent ? "wave=silence" : "wave=sine",
+                                         "num-buffers=" + std::to_string(tenths),
+                                         "samplesperbuffer=4410",
+                                         "!",
+                                         "audio/x-raw,rate=44100,channels=2,format=S16LE",
+                                         "!",
+                                         "audioconvert"};
+        argv.insert(argv.end(), encoder.begin(), encoder.end());
+        argv.insert(argv.end(), {"!", "filesink", "location=" + path});
+        return run(argv);
+    };
+    const std::vector<std::string> mp3 = {"!", "lamemp3enc"},
+                                   vorbis = {"!", "vorbisenc", "!", "oggmux"},
+                                   wav = {"!", "wavenc"};
+    const int tenths = AudioSeconds * 10;
+    std::string d = directory;
+    bool made = make(d + "/tone.mp3", tenths, mp3) && make(d + "/half1.mp3", tenths / 2, mp3) &&
+                make(d + "/half2.mp3", tenths / 2, mp3) && make(d + "/tone.ogg", tenths, vorbis) &&
+                make(d + "/half1.ogg", tenths / 2, vorbis) &&
+                make(d + "/half2.ogg", tenths / 2, vorbis) && make(d + "/a.wav", 10, wav) &&
+                make(d + "/b.wav", 17, wav) && make(d + "/silence.wav", 600, wav, true) &&
+                make(d + "/sine.wav", 50, wav);
     if (!made) {
         std::fprintf(stderr, "gst-launch-1.0 could not make the test tracks\n");
         return 1;
     }
-    startupFigures(); // also warms the plugin registry in our HOME
-    conversationFigures(ogg);
-    playbackFigures(mp3, "MP3");
-    playbackFigures(ogg, "Ogg Vorbis");
+    startupFigures(wanted("startup")); // also warms the plugin registry in our HOME
+    if (wanted("conversations"))
+        conversationFigures(d + "/tone.ogg");
+    if (wanted("join"))
+        joinFigures(d + "/a.wav", d + "/b.wav");
+    if (wanted("switch"))
+        switchFigures(d + "/silence.wav", d + "/sine.wav");
+    if (wanted("playback")) {
+        playbackFigures(d + "/tone.mp3", {d + "/half1.mp3", d + "/half2.mp3"}, "MP3");
+        playbackFigures(d + "/tone.ogg", {d + "/half1.ogg", d + "/half2.ogg"}, "Ogg Vorbis");
+    }
 
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
