@@ -25,16 +25,6 @@ void preferMpg123()
     }
 }
 
-std::string uriOf(const std::string &location)
-{
-    if (isUri(location))
-        return location;
-    gchar *uri = g_filename_to_uri(location.c_str(), nullptr, nullptr);
-    std::string result = uri ? uri : "";
-    g_free(uri);
-    return result;
-}
-
 } // namespace
 
 Player::Player(Playlist list) : playlist(std::move(list)) {}

@@ -15,6 +15,16 @@ bool isUri(const std::string &location)
     return uri;
 }
 
+std::string uriOf(const std::string &location)
+{
+    if (isUri(location))
+        return location;
+    gchar *uri = g_filename_to_uri(location.c_str(), nullptr, nullptr);
+    std::string result = uri ? uri : "";
+    g_free(uri);
+    return result;
+}
+
 namespace {
 
 bool hasM3uSuffix(const std::string &name)

@@ -12,6 +12,9 @@
 
 // True for "scheme://..." locations other than file:// (those become file names).
 bool isUri(const std::string &location);
+// The URI a location is played from: a URI as it is, a file name as its file://
+// URI, or empty when the name cannot be one.
+std::string uriOf(const std::string &location);
 
 class Playlist
 {

@@ -14,16 +14,6 @@ const char *const NoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
 constexpr gint64 UsPerMs = 1000;
 
-std::string uriOf(const std::string &location)
-{
-    if (isUri(location))
-        return location;
-    gchar *uri = g_filename_to_uri(location.c_str(), nullptr, nullptr);
-    std::string result = uri ? uri : "";
-    g_free(uri);
-    return result;
-}
-
 void addEntry(GVariantBuilder &map, const char *key, GVariant *value)
 {
     g_variant_builder_add(&map, "{sv}", key, value);
