@@ -3,6 +3,7 @@
 // daemon can play (an absolute file name or a URI), and the list the daemon saves
 // at quit must read back as the same list, since it resumes from it.
 #include "playlist.h"
+#include "scratchfolder.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -14,16 +15,8 @@
 
 namespace {
 
-std::string directory;
-std::string listPath;
+const ScratchFolder scratch("tovel-fuzz");
 std::string savedPath;
-
-void removeDirectory()
-{
-    g_unlink(listPath.c_str());
-    g_unlink(savedPath.c_str());
-    g_rmdir(directory.c_str());
-}
 
 void fail(const char *what, const std::string &location)
 {
@@ -31,35 +24,23 @@ void fail(const char *what, const std::string &location)
     std::abort();
 }
 
-// Written in place: GLib's file replacement flushes to the disk when it replaces an
-// existing file, which would slow each run down to the disk's pace. For the same
-// reason the daemon's saves go to a path that was removed first.
-void writeFile(const std::string &path, const uint8_t *data, size_t size)
-{
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
-        std::abort();
-    g_unlink(savedPath.c_str());
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    gchar *made = g_dir_make_tmp("tovel-fuzz-XXXXXX", nullptr);
-    if (!made)
+    if (!scratch.ok())
         std::abort();
-    directory = made;
-    g_free(made);
-    listPath = directory + "/list.m3u";
-    savedPath = directory + "/saved.m3u";
-    atexit(removeDirectory);
+    savedPath = scratch.path() + "/saved.m3u";
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    writeFile(listPath, data, size);
+    const std::string listPath = scratch.write("list.m3u", data, size);
+    if (listPath.empty())
+        std::abort();
+    // The save goes to a path removed first, so that it replaces no file either.
+    g_unlink(savedPath.c_str());
     Playlist list;
     if (!list.addM3u(listPath))
         fail("a written list could not be read", listPath);

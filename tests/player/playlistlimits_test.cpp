@@ -2,9 +2,9 @@
 // request or the command line) or from an .m3u. Past its limits an entry is left
 // out and the rest of the list stays as it was.
 #include "playlist.h"
+#include "scratchfolder.h"
 
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,27 +23,13 @@ std::string nameOfLength(size_t length, char fill = 'a')
 class PlaylistLimits : public testing::Test
 {
 protected:
-    PlaylistLimits()
-    {
-        gchar *made = g_dir_make_tmp("tovel-limits-XXXXXX", nullptr);
-        directory = made ? made : "";
-        g_free(made);
-    }
-    ~PlaylistLimits() override
-    {
-        for (const std::string &path : written)
-            g_unlink(path.c_str());
-        g_rmdir(directory.c_str());
-    }
-
     std::string writeList(const std::string &name, const std::vector<std::string> &lines)
     {
         std::string text;
         for (const std::string &line : lines)
             text += line + '\n';
-        std::string path = directory + "/" + name;
-        EXPECT_TRUE(g_file_set_contents(path.c_str(), text.data(), gssize(text.size()), nullptr));
-        written.push_back(path);
+        const std::string path = scratch.write(name, text);
+        EXPECT_FALSE(path.empty());
         return path;
     }
 
@@ -68,8 +54,7 @@ protected:
         };
     }
 
-    std::string directory;
-    std::vector<std::string> written;
+    ScratchFolder scratch{"tovel-limits"};
 };
 
 TEST_F(PlaylistLimits, AnEntryLongerThanAPathIsLeftOut)
@@ -152,8 +137,7 @@ TEST_F(PlaylistLimits, TheSavedListHoldsOnlyWhatTheListTook)
     for (int i = 0; i < Playlist::MaxEntries; ++i)
         taken += names[size_t(i)] + '\n';
 
-    std::string saved = directory + "/saved.m3u";
-    written.push_back(saved);
+    const std::string saved = scratch.path() + "/saved.m3u";
     ASSERT_TRUE(list.saveM3u(saved));
     gchar *contents = nullptr;
     gsize length = 0;

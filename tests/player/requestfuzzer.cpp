@@ -13,10 +13,10 @@
 #include "localsocket.h"
 #include "packet.h"
 #include "player.h"
+#include "scratchfolder.h"
 
 #include <glib-unix.h>
 #include <glib.h>
-#include <glib/gstdio.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -30,13 +30,12 @@
 
 namespace {
 
-std::string directory;
+const ScratchFolder scratch("tovel-fuzz");
 localsocket::ListeningSocket listening;
 
-void closeAll()
+void closeListening()
 {
     localsocket::closeListening(&listening);
-    g_rmdir(directory.c_str());
 }
 
 void fail(const char *what, uint16_t code)
@@ -155,17 +154,13 @@ Playlist twoEntries()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    gchar *made = g_dir_make_tmp("tovel-fuzz-XXXXXX", nullptr);
-    if (!made)
-        std::abort();
-    directory = made;
-    g_free(made);
     std::string error;
-    if (!localsocket::listenAt(directory + "/xmms_fuzz.0", &listening, &error)) {
+    if (!scratch.ok() ||
+        !localsocket::listenAt(scratch.path() + "/xmms_fuzz.0", &listening, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::abort();
     }
-    atexit(closeAll);
+    atexit(closeListening);
     return 0;
 }
 

@@ -1,9 +1,8 @@
 // The saved state as a file left it: equalizer values the player would refuse by
 // command keep their defaults instead.
 #include "savedstate.h"
+#include "scratchfolder.h"
 
-#include <glib.h>
-#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,28 +12,14 @@ namespace {
 class SavedStateFile : public testing::Test
 {
 protected:
-    SavedStateFile()
-    {
-        gchar *made = g_dir_make_tmp("tovel-state-XXXXXX", nullptr);
-        directory = made ? made : "";
-        g_free(made);
-        path = directory + "/tovel-player.state";
-    }
-    ~SavedStateFile() override
-    {
-        g_unlink(path.c_str());
-        g_rmdir(directory.c_str());
-    }
-
     SavedState load(const std::string &playerGroup)
     {
-        std::string text = "[Player]\n" + playerGroup;
-        EXPECT_TRUE(g_file_set_contents(path.c_str(), text.c_str(), -1, nullptr));
+        const std::string path = scratch.write("tovel-player.state", "[Player]\n" + playerGroup);
+        EXPECT_FALSE(path.empty());
         return loadSavedState(path);
     }
 
-    std::string directory;
-    std::string path;
+    ScratchFolder scratch{"tovel-state"};
 };
 
 TEST_F(SavedStateFile, EqualizerValuesThatAreNoFiniteFloatKeepTheirDefaults)

@@ -6,6 +6,7 @@
 #include "packet.h"
 #include "player.h"
 #include "savedstate.h"
+#include "scratchfolder.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -18,16 +19,8 @@
 
 namespace {
 
-std::string directory;
-std::string statePath;
+const ScratchFolder scratch("tovel-fuzz");
 std::string savedPath;
-
-void removeDirectory()
-{
-    g_unlink(statePath.c_str());
-    g_unlink(savedPath.c_str());
-    g_rmdir(directory.c_str());
-}
 
 void check(bool holds, const char *what)
 {
@@ -44,35 +37,23 @@ bool sameState(const SavedState &a, const SavedState &b)
            a.eqActive == b.eqActive && a.preamp == b.preamp && a.bands == b.bands;
 }
 
-// Written in place: GLib's file replacement flushes to the disk when it replaces an
-// existing file, which would slow each run down to the disk's pace. For the same
-// reason the daemon's saves go to a path that was removed first.
-void writeFile(const std::string &path, const uint8_t *data, size_t size)
-{
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
-        std::abort();
-    g_unlink(savedPath.c_str());
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    gchar *made = g_dir_make_tmp("tovel-fuzz-XXXXXX", nullptr);
-    if (!made)
+    if (!scratch.ok())
         std::abort();
-    directory = made;
-    g_free(made);
-    statePath = directory + "/tovel-player.state";
-    savedPath = directory + "/saved.state";
-    atexit(removeDirectory);
+    savedPath = scratch.path() + "/saved.state";
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    writeFile(statePath, data, size);
+    const std::string statePath = scratch.write("tovel-player.state", data, size);
+    if (statePath.empty())
+        std::abort();
+    // The save goes to a path removed first, so that it replaces no file either.
+    g_unlink(savedPath.c_str());
     Playlist list;
     list.add("/music/one.ogg");
     list.add("/music/two.ogg");
