@@ -8,7 +8,6 @@
 #include "xdisplay.h"
 #include "xmmsctrl.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,20 +142,13 @@ protected:
     // kept under `label` for the artefacts of a failed run.
     template <typename Condition> bool waitFor(const QString &label, Condition condition)
     {
-        QDeadlineTimer deadline(waitMs);
         QImage shot;
-        for (;;) {
+        const bool reached = pollUntil(waitMs, [&] {
             shot = grab();
-            if (!shot.isNull() && condition(shot)) {
-                shots.append({label, shot});
-                return true;
-            }
-            if (deadline.hasExpired())
-                break;
-            usleep(40 * 1000);
-        }
-        shots.append({label + " (not reached)", shot});
-        return false;
+            return !shot.isNull() && condition(shot);
+        });
+        shots.append({reached ? label : label + " (not reached)", shot});
+        return reached;
     }
 
     QImage keep(const QString &label)
@@ -407,18 +399,6 @@ TEST_F(EndToEnd, F2OnThePlayerScreenEndsBothPrograms)
     const QStringList left = session.programsLeft({display->pid()});
     EXPECT_TRUE(left.isEmpty()) << "still running: " << left.join(", ").toStdString();
     keep("after quitting");
-}
-
-// Waits (at most `timeoutMs`) until `condition` holds.
-template <typename Condition> bool pollUntil(int timeoutMs, Condition condition)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        usleep(40 * 1000);
-    }
-    return true;
 }
 
 // Two of the tracks in a folder of their own, which so gets a list.

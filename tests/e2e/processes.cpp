@@ -174,6 +174,17 @@ void endProcess(pid_t pid)
     waitpid(pid, &status, 0);
 }
 
+bool pollUntil(int timeoutMs, const std::function<bool()> &condition)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        usleep(40 * 1000);
+    }
+    return true;
+}
+
 QByteArray readLine(int fd, int timeoutMs)
 {
     QByteArray line;

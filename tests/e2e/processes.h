@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <sys/types.h>
 
 // Makes orphaned descendants children of this process.
@@ -26,6 +27,10 @@ pid_t spawnProcess(const QStringList &args, const QStringList &environment,
 
 // Waits up to `timeoutMs` for the child to end; true and its wait status if it did.
 bool waitForExit(pid_t pid, int timeoutMs, int *status);
+
+// Checks `condition` every 40 ms until it holds (true) or `timeoutMs` has passed
+// (false).
+bool pollUntil(int timeoutMs, const std::function<bool()> &condition);
 
 // Runs a program to its end (at most `timeoutMs`) and returns its exit status, or
 // -1 when it could not run, was killed or overran. Its standard output goes to

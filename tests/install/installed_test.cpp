@@ -9,7 +9,6 @@
 #include "xdisplay.h"
 #include "xmmsctrl.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -168,18 +167,6 @@ INSTANTIATE_TEST_SUITE_P(Programs, ManPage, ::testing::ValuesIn(programNames),
                              const auto dash = name.find('-');
                              return dash == std::string::npos ? name : name.substr(dash + 1);
                          });
-
-// Waits (at most `timeoutMs`) until `condition` holds.
-template <typename Condition> bool pollUntil(int timeoutMs, Condition condition)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        usleep(40 * 1000);
-    }
-    return true;
-}
 
 const int waitMs = 20000;
 
