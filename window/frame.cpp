@@ -10,6 +10,13 @@
 
 namespace {
 
+quint64 word(const uchar *at)
+{
+    quint64 value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
 // Where `frame` differs from `shown`: one rectangle per run of differing rows, from
 // the leftmost to the rightmost differing pixel in them. The whole frame when the two
 // are not alike in size and format; nothing when they are the same.
@@ -20,20 +27,27 @@ QRegion changedRegion(const QImage &frame, const QImage &shown)
         return QRegion(frame.rect());
 
     const size_t rowBytes = size_t(frame.width()) * bytesPerPixel;
+    const qsizetype stride = frame.bytesPerLine();
+    const uchar *now = frame.constBits();
+    const uchar *before = shown.constBits();
     std::vector<QRect> bands;
     QRect band;
-    for (int y = 0; y < frame.height(); ++y) {
-        const uchar *now = frame.constScanLine(y);
-        const uchar *before = shown.constScanLine(y);
+    for (int y = 0; y < frame.height(); ++y, now += stride, before += stride) {
         if (std::memcmp(now, before, rowBytes) == 0)
             continue;
-        size_t first = 0, last = rowBytes - 1;
+        // The row differs somewhere: both ends close in eight bytes at a time, then
+        // byte by byte.
+        size_t first = 0, end = rowBytes;
+        while (first + 8 <= rowBytes && word(now + first) == word(before + first))
+            first += 8;
         while (now[first] == before[first])
             ++first;
-        while (now[last] == before[last])
-            --last;
-        const QRect row(int(first) / bytesPerPixel, y,
-                        int(last) / bytesPerPixel - int(first) / bytesPerPixel + 1, 1);
+        while (end >= first + 8 && word(now + end - 8) == word(before + end - 8))
+            end -= 8;
+        while (now[end - 1] == before[end - 1])
+            --end;
+        const int left = int(first) / bytesPerPixel, right = int(end - 1) / bytesPerPixel;
+        const QRect row(left, y, right - left + 1, 1);
         if (!band.isNull() && band.bottom() == y - 1) {
             band |= row;
         } else {
