@@ -18,10 +18,11 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Decoders, the equalizer and the sinks the player builds its pipeline from; the
-# font family every skin is drawn in and its light face; Qt's platform plugins
-# (X11 among them), which Qt's library only recommends.
+# Decoders, the equalizer and the sinks the player builds its pipeline from (ugly
+# brings the ASF demuxer that WMA needs, libav the WMA and AAC decoders); the font
+# family every skin is drawn in and its light face; Qt's platform plugins (X11 among
+# them), which Qt's library only recommends.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, fonts-dejavu-core, fonts-dejavu-extra, qt6-qpa-plugins")
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-libav, fonts-dejavu-core, fonts-dejavu-extra, qt6-qpa-plugins")
 
 include(CPack)

@@ -323,9 +323,10 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndNamesItsDependencies)
 
     QString depends;
     ASSERT_EQ(runProcess({"dpkg-deb", "-f", deb, "Depends"}, currentEnvironment(), &depends), 0);
-    for (const char *package : {"libqt6widgets6", "libgstreamer1.0-0", "libc6",
-                                "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good",
-                                "fonts-dejavu-core", "fonts-dejavu-extra", "qt6-qpa-plugins"}) {
+    for (const char *package :
+         {"libqt6widgets6", "libgstreamer1.0-0", "libc6", "gstreamer1.0-plugins-base",
+          "gstreamer1.0-plugins-good", "gstreamer1.0-plugins-ugly", "gstreamer1.0-libav",
+          "fonts-dejavu-core", "fonts-dejavu-extra", "qt6-qpa-plugins"}) {
         const QRegularExpression named(
             QString("(^|, )%1( |,|$)").arg(QRegularExpression::escape(package)));
         EXPECT_TRUE(depends.contains(named)) << package << " not in: " << depends.toStdString();
