@@ -32,7 +32,8 @@ QRegion changedRegion(const QImage &frame, const QImage &shown)
     const uchar *before = shown.constBits();
     std::vector<QRect> bands;
     QRect band;
-    for (int y = 0; y < frame.height(); ++y, now += stride, before += stride) {
+    const int height = frame.height();
+    for (int y = 0; y < height; ++y, now += stride, before += stride) {
         if (std::memcmp(now, before, rowBytes) == 0)
             continue;
         // The row differs somewhere: both ends close in eight bytes at a time, then
