@@ -57,31 +57,10 @@ std::string text(GVariant *value)
 std::string albumTrack()
 {
     std::string path = makeDirectory("album") + "/album.ogg";
-    std::string tags = "tags=artist=\"Дельта\",title=\"Song\",album=\"Третий\"";
-    const char *argv[] = {"gst-launch-1.0",
-                          "-q",
-                          "audiotestsrc",
-                          "num-buffers=10",
-                          "samplesperbuffer=4410",
-                          "!",
-                          "taginject",
-                          tags.c_str(),
-                          "!",
-                          "audioconvert",
-                          "!",
-                          "vorbisenc",
-                          "!",
-                          "oggmux",
-                          "!",
-                          "filesink",
-                          nullptr,
-                          nullptr};
-    std::string location = "location=" + path;
-    argv[16] = location.c_str();
-    gint status = -1;
-    bool made = g_spawn_sync(nullptr, const_cast<gchar **>(argv), nullptr, G_SPAWN_SEARCH_PATH,
-                             nullptr, nullptr, nullptr, nullptr, &status, nullptr) &&
-                g_spawn_check_wait_status(status, nullptr);
+    const bool made =
+        gstLaunch({"audiotestsrc", "num-buffers=10", "samplesperbuffer=4410", "!", "taginject",
+                   "tags=artist=\"Дельта\",title=\"Song\",album=\"Третий\"", "!", "audioconvert",
+                   "!", "vorbisenc", "!", "oggmux", "!", "filesink", "location=" + path});
     EXPECT_TRUE(made) << "gst-launch-1.0 could not make the album track";
     return path;
 }
