@@ -3,9 +3,11 @@
 // package that brings it.
 #include "fixture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,59 @@ TEST_F(Formats, EveryPatternOfThePlaylistsPlays)
         EXPECT_NEAR(levelDb(heard, 440, 4410, 22050), 20 * std::log10(0.8), 1.0);
     }
     EXPECT_EQ(daemon.errors().find("cannot play"), std::string::npos) << daemon.errors();
+}
+
+TEST_F(Formats, AMonoFilePlaysAtFullLevelOnBothChannels)
+{
+    const std::string mono = daemon.home + "/mono.ogg";
+    ASSERT_TRUE(gstLaunch({"audiotestsrc", "num-buffers=10", "samplesperbuffer=4410", "!",
+                           "audio/x-raw,rate=44100,channels=1", "!", "audioconvert", "!",
+                           "vorbisenc", "!", "oggmux", "!", "filesink", "location=" + mono}));
+    startRecording({mono}, wav);
+    Recording heard = playToTheEnd(wav);
+    ASSERT_EQ(heard.channels, 2);
+    EXPECT_NEAR(heard.frames(), 44100, 4410);
+    // audiotestsrc's tone is 440 Hz at 0.8; a stereo stage fed mono copies it.
+    for (long frame = 4410; frame < 22050; frame += 997)
+        EXPECT_FLOAT_EQ(heard.at(frame, 0), heard.at(frame, 1)) << frame;
+    EXPECT_NEAR(levelDb(heard, 440, 4410, 22050), 20 * std::log10(0.8), 1.0);
+}
+
+// Each buffer costs the same at every element it passes, so the decoders are made
+// to hand on a tenth of a second at a time; only the end of a stream may be less.
+// (The libav decoders of WMA and AAC keep to their own lengths.)
+TEST_F(Formats, DecodersHandOnATenthOfASecondAtATime)
+{
+    const Tracks &t = tracks();
+    const uintmax_t tenthBytes = 4410 * 4; // 16-bit stereo at 44.1 kHz
+    for (const std::string &file : {t.mp3, t.ogg}) {
+        SCOPED_TRACE(file);
+        const std::string buffers = makeDirectory("buffers-" + std::to_string(&file - &t.mp3));
+        ASSERT_TRUE(daemon.start({file}, {"TOVEL_AUDIO_SINK=audioconvert ! "
+                                          "audio/x-raw,format=S16LE,channels=2 ! multifilesink "
+                                          "next-file=buffer location=" +
+                                          buffers + "/%05d"}));
+        ASSERT_TRUE(eventually([&] { return daemon.running(); })) << daemon.errors();
+        xmms_remote_play(s);
+        EXPECT_TRUE(eventually([&] { return xmms_remote_is_playing(s) == 0; }));
+        ASSERT_EQ(daemon.quit(), 0) << daemon.errors();
+
+        std::vector<uintmax_t> sizes; // in the order played: the names count up
+        std::vector<std::filesystem::path> names;
+        for (const auto &entry : std::filesystem::directory_iterator(buffers))
+            names.push_back(entry.path());
+        std::sort(names.begin(), names.end());
+        uintmax_t total = 0;
+        for (const auto &name : names) {
+            sizes.push_back(std::filesystem::file_size(name));
+            total += sizes.back();
+        }
+        ASSERT_GE(sizes.size(), 2u);
+        for (size_t i = 0; i + 1 < sizes.size(); ++i)
+            EXPECT_GE(sizes[i], tenthBytes) << "buffer " << i << " of " << sizes.size();
+        // Nothing is held back or lost: the whole second arrives.
+        EXPECT_NEAR(double(total), 10.0 * tenthBytes, tenthBytes);
+    }
 }
 
 TEST_F(Formats, AMissingDecoderIsNamedWithTheDebianPackageThatBringsIt)
