@@ -29,14 +29,15 @@ AudioChain::AudioChain(const ReplayGain &setting) : replayGain(setting)
 {
     filterBin = gst_bin_new("tovel-filters");
     gst_object_ref_sink(filterBin);
-    GstElement *convert = make("audioconvert", "filter-convert");
+    // No converter of our own at the head: playbin puts one in front of its audio
+    // filter, which also turns mono into the stereo asked for here.
     GstElement *stereo = make("capsfilter", "stereo");
     bool withReplayGain = replayGain.mode != ReplayGainMode::Off;
     tagGain = withReplayGain ? make("volume", "replaygain") : nullptr;
     equalizer = make("equalizer-10bands", "equalizer");
     panorama = make("audiopanorama", "balance");
     volume = make("volume", "gain");
-    if (!convert || !stereo || (withReplayGain && !tagGain) || !equalizer || !panorama || !volume)
+    if (!stereo || (withReplayGain && !tagGain) || !equalizer || !panorama || !volume)
         return;
     // Stereo in and out of the balance stage lets it pass buffers through untouched
     // while both channels are equal (see setVolume).
@@ -45,16 +46,16 @@ AudioChain::AudioChain(const ReplayGain &setting) : replayGain(setting)
     gst_caps_unref(caps);
     // "simple" attenuates only the quieter side: exactly the two channel volumes.
     gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
-    std::vector<GstElement *> stages = {convert, stereo, equalizer, panorama, volume};
+    std::vector<GstElement *> stages = {stereo, equalizer, panorama, volume};
     if (tagGain)
-        stages.insert(stages.begin() + 2, tagGain);
+        stages.insert(stages.begin() + 1, tagGain);
     for (size_t i = 0; i < stages.size(); ++i) {
         gst_bin_add(GST_BIN(filterBin), stages[i]);
         if (i > 0)
             gst_element_link(stages[i - 1], stages[i]);
     }
 
-    GstPad *sink = gst_element_get_static_pad(convert, "sink");
+    GstPad *sink = gst_element_get_static_pad(stereo, "sink");
     GstPad *src = gst_element_get_static_pad(volume, "src");
     if (tagGain)
         gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &AudioChain::onStreamEvent,
