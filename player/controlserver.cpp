@@ -48,7 +48,7 @@ gboolean ControlServer::onListenReady(gint, GIOCondition, gpointer self)
 
 void ControlServer::acceptAll()
 {
-    for (;;) {
+    for (int accepted = 0; accepted < AcceptsPerWakeup; ++accepted) {
         int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
@@ -68,14 +68,20 @@ void ControlServer::acceptAll()
         connection->accepted = g_get_monotonic_time();
         Connection &added = *connection;
         connections[fd] = std::move(connection);
-        watch(added, G_IO_IN);
+        // A prompt client's request has often arrived by now: answered at once, it
+        // never holds a place that a crowd of new connections could take from it,
+        // and it costs no watch of its own.
+        if (!serve(added)) {
+            finish(fd);
+            continue;
+        }
+        if (!added.watchId)
+            watch(added, G_IO_IN);
         if (!sweepTimer)
             sweepTimer = g_timeout_add(SweepIntervalMs, &ControlServer::onSweep, this);
-        // A prompt client's request has often arrived by now: answered at once, it
-        // never holds a place that a crowd of new connections could take from it.
-        if (!serve(added))
-            finish(fd);
     }
+    // Any more wait for the next turn of the loop, so that a stream of clients
+    // cannot keep playback's own events waiting.
 }
 
 // The oldest connection is the one nearest its deadline: a prompt client is

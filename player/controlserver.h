@@ -33,6 +33,8 @@ public:
     static constexpr size_t MaxConnections = 128;
     // How often deadlines are looked at.
     static constexpr guint SweepIntervalMs = 1000;
+    // Connections taken from the listening socket in one turn of the main loop.
+    static constexpr int AcceptsPerWakeup = 32;
 
     // Takes ownership of nothing: `listenFd` stays the caller's.
     ControlServer(int listenFd, RequestHandler handler, std::function<void()> onQuit);
