@@ -3,9 +3,11 @@
 //    null sink, with ReplayGain in the chain and as two entries joined without a
 //    gap, against a bare playbin with the same filters, settings and sink joining
 //    the same two halves (this program run with --bare-playbin, as gst-launch-1.0
-//    would run playbin if it could queue the next URI), and against gst-launch-1.0
-//    playing the audio as one file: at neutral settings (full volume, equalizer
-//    flat) also against decoding alone; and at the front end's volume 50 with the
+//    would run playbin if it could queue the next URI, its decoders handing on as
+//    much at a time as the daemon's), and against gst-launch-1.0 playing the audio
+//    as one file: at neutral settings (full volume, equalizer flat) also against
+//    decoding alone, as gst-launch-1.0 decodes and with the decoder handing on as
+//    much at a time as the daemon's; and at the front end's volume 50 with the
 //    equalizer bent. Medians of three rounds, each round running daemon and
 //    baselines side by side;
 //  - peak memory against the bare playbin's (MP3 through mpg123);
@@ -14,7 +16,9 @@
 //    against the same switch (READY, the new URI, PLAYING) of a bare playbin with
 //    the same filters and sink, as gst-launch would run it;
 //  - conversations per second from several clients while it plays, against the bare
-//    answering peer;
+//    answering peer in a process of its own, on a quiet machine and with every core
+//    kept busy, and the CPU each spends on a conversation;
+//  - wakeups and CPU while paused and while stopped (both should be none);
 //  - time from exec to an answered is_running (median).
 #include "answeringpeer.h"
 #include "baseline.h"
@@ -26,12 +30,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <glib.h>
+#include <gst/audio/gstaudiodecoder.h>
 #include <gst/gst.h>
 #include <mutex>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -51,6 +59,8 @@ using Clock = std::chrono::steady_clock;
 std::string directory;
 constexpr int AudioSeconds = 15;
 constexpr int Rounds = 3;
+// What the daemon's decoders hand on at a time.
+constexpr gint64 DecoderChunkNs = 100 * GST_MSECOND;
 
 struct Usage
 {
@@ -156,7 +166,7 @@ Usage daemonPlays(int session, const std::vector<std::string> &files, bool equal
 // for the untagged test tones), the equalizer, the balance and the volume.
 std::string filterChain(bool equalizer)
 {
-    std::string filters = "audioconvert ! capsfilter caps=audio/x-raw,channels=2 ! "
+    std::string filters = "capsfilter caps=audio/x-raw,channels=2 ! "
                           "volume volume=1.0 ! equalizer-10bands";
     for (int band = 0; equalizer && band < 10; ++band)
         filters += " band" + std::to_string(band) + "=" + (band % 2 ? "6.0" : "-6.0");
@@ -191,6 +201,12 @@ void queueNext(GstElement *playbin, gpointer queue)
     }
 }
 
+void chunkDecoders(GstElement *, GstElement *element, gpointer)
+{
+    if (GST_IS_AUDIO_DECODER(element))
+        g_object_set(element, "min-latency", DecoderChunkNs, nullptr);
+}
+
 int barePlaybin(bool equalizer, const std::vector<std::string> &files)
 {
     gst_init(nullptr, nullptr);
@@ -205,6 +221,7 @@ int barePlaybin(bool equalizer, const std::vector<std::string> &files)
         return 1;
     g_object_set(playbin, "flags", 1 << 1, "audio-filter", filters, "audio-sink", sink, nullptr);
     g_signal_connect(playbin, "about-to-finish", G_CALLBACK(queueNext), &uris);
+    g_signal_connect(playbin, "element-setup", G_CALLBACK(chunkDecoders), nullptr);
     queueNext(playbin, &uris);
     gst_element_set_state(playbin, GST_STATE_PLAYING);
     GstBus *bus = gst_element_get_bus(playbin);
@@ -225,6 +242,21 @@ pid_t launchDecodeOnly(const std::string &file)
                  {"GST_PLUGIN_FEATURE_RANK=mpg123audiodec:MAX"});
 }
 
+// Decoding alone with the decoder handing on as much at a time as the daemon's:
+// the parser and decoder decodebin would pick, named, since gst-launch-1.0 cannot
+// reach into decodebin.
+pid_t launchChunkedDecodeOnly(const std::string &file, bool mp3)
+{
+    const std::string chunk = "min-latency=" + std::to_string(DecoderChunkNs);
+    std::vector<std::string> argv = {"gst-launch-1.0", "-q", "filesrc", "location=" + file, "!"};
+    std::vector<std::string> decode =
+        mp3 ? std::vector<std::string>{"mpegaudioparse", "!", "mpg123audiodec", chunk}
+            : std::vector<std::string>{"oggdemux", "!", "vorbisdec", chunk};
+    argv.insert(argv.end(), decode.begin(), decode.end());
+    argv.insert(argv.end(), {"!", "fakesink", "sync=true"});
+    return spawn(argv, {});
+}
+
 double perMinute(double cpuSeconds)
 {
     return cpuSeconds * 60.0 / AudioSeconds;
@@ -235,13 +267,15 @@ double perMinute(double cpuSeconds)
 void playbackFigures(const std::string &file, const std::vector<std::string> &halves,
                      const char *kind)
 {
+    const bool mp3 = std::strcmp(kind, "MP3") == 0;
     for (bool equalizer : {false, true}) {
         std::vector<double> daemonCpu, bareCpu, launchCpu, decodeCpu, cpuRatio, launchRatio,
-            decodeRatio, memoryRatio;
+            decodeRatio, memoryRatio, chunkedCpu, chunkedRatio;
         for (int round = 0; round < Rounds; ++round) {
             pid_t bare = launchBarePlaybin(halves, equalizer);
             pid_t launched = launchPlaybin(file, equalizer);
             pid_t decodeOnly = equalizer ? -1 : launchDecodeOnly(file);
+            pid_t chunkedOnly = equalizer ? -1 : launchChunkedDecodeOnly(file, mp3);
             Usage daemon = daemonPlays(10, halves, equalizer);
             Usage joining = reap(bare);
             Usage oneFile = reap(launched);
@@ -255,6 +289,9 @@ void playbackFigures(const std::string &file, const std::vector<std::string> &ha
                 Usage decoding = reap(decodeOnly);
                 decodeCpu.push_back(decoding.cpuSeconds);
                 decodeRatio.push_back(daemon.cpuSeconds / decoding.cpuSeconds);
+                Usage chunked = reap(chunkedOnly);
+                chunkedCpu.push_back(chunked.cpuSeconds);
+                chunkedRatio.push_back(daemon.cpuSeconds / chunked.cpuSeconds);
             }
         }
         std::printf("%s, %s: daemon %.3f CPU s per minute of audio, bare playbin joining the "
@@ -265,8 +302,10 @@ void playbackFigures(const std::string &file, const std::vector<std::string> &ha
                     median(memoryRatio), perMinute(median(launchCpu)), median(launchRatio));
         if (!equalizer)
             std::printf("%s, neutral settings against decoding alone (%.3f CPU s per minute): "
-                        "ratio %.2f\n",
-                        kind, perMinute(median(decodeCpu)), median(decodeRatio));
+                        "ratio %.2f (target <= 1.3); against decoding alone in the daemon's "
+                        "buffer length (%.3f): ratio %.2f\n",
+                        kind, perMinute(median(decodeCpu)), median(decodeRatio),
+                        perMinute(median(chunkedCpu)), median(chunkedRatio));
     }
 }
 
@@ -440,7 +479,7 @@ void switchFigures(const std::string &silence, const std::string &tone)
                 median(daemonMs), median(bareMs), switches, median(daemonMs) / median(bareMs));
 }
 
-// Conversations per second of `clients` threads asking the playlist position.
+// Conversations per second of `clients` threads asking the playlist length.
 double conversationsPerSecond(int session, int clients, int each)
 {
     std::vector<std::thread> threads;
@@ -457,22 +496,156 @@ double conversationsPerSecond(int session, int clients, int each)
     return answered / spent.count();
 }
 
+// What the threads of process `pid` have used so far: CPU time and the times they
+// were switched out (each wakeup of a sleeping thread ends in one).
+struct ThreadsUse
+{
+    double cpuSeconds = 0;
+    long switches = 0;
+};
+
+ThreadsUse threadsUse(pid_t pid)
+{
+    ThreadsUse use;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *folder = opendir(tasks.c_str());
+    while (dirent *entry = folder ? readdir(folder) : nullptr) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = tasks + "/" + entry->d_name;
+        std::ifstream schedstat(task + "/schedstat");
+        double nanoseconds = 0;
+        if (schedstat >> nanoseconds)
+            use.cpuSeconds += nanoseconds / 1e9;
+        std::ifstream status(task + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                use.switches += std::atol(line.c_str() + line.find(':') + 1);
+    }
+    if (folder)
+        closedir(folder);
+    return use;
+}
+
+// The bare answering peer in a process of its own, as the daemon is:
+// `bench_player --answering-peer SESSION` answers until it is killed.
+int answeringPeer(int session)
+{
+    AnsweringPeer peer(session);
+    for (;;)
+        pause();
+}
+
+// One round: the daemon's and the peer's conversations per second and CPU seconds
+// per conversation, measured one after the other, the one first that `daemonFirst`
+// says.
+struct ConversationRound
+{
+    double daemonRate = 0, peerRate = 0, daemonCpu = 0, peerCpu = 0;
+};
+
+ConversationRound conversationRound(pid_t daemon, pid_t peer, bool daemonFirst)
+{
+    const int clients = 4, each = 1000;
+    ConversationRound round;
+    auto measure = [&](int session, pid_t pid, double *rate, double *cpu) {
+        ThreadsUse before = threadsUse(pid);
+        *rate = conversationsPerSecond(session, clients, each);
+        *cpu = (threadsUse(pid).cpuSeconds - before.cpuSeconds) / (clients * each);
+    };
+    for (bool daemonTurn : {daemonFirst, !daemonFirst}) {
+        if (daemonTurn)
+            measure(20, daemon, &round.daemonRate, &round.daemonCpu);
+        else
+            measure(21, peer, &round.peerRate, &round.peerCpu);
+    }
+    return round;
+}
+
+void printConversations(const char *machine, const std::vector<ConversationRound> &rounds)
+{
+    std::vector<double> daemonRate, peerRate, ratio, daemonCpu, peerCpu, cpuRatio;
+    for (const ConversationRound &r : rounds) {
+        daemonRate.push_back(r.daemonRate);
+        peerRate.push_back(r.peerRate);
+        ratio.push_back(r.peerRate / r.daemonRate);
+        daemonCpu.push_back(r.daemonCpu * 1e6);
+        peerCpu.push_back(r.peerCpu * 1e6);
+        cpuRatio.push_back(r.daemonCpu / r.peerCpu);
+    }
+    std::printf("conversations/s, 4 clients, %s: daemon while playing %.0f, answering peer %.0f: "
+                "ratio %.2f (target <= 2); CPU per conversation: daemon %.1f us, peer %.1f us: "
+                "ratio %.2f (medians of %zu rounds)\n",
+                machine, median(daemonRate), median(peerRate), median(ratio), median(daemonCpu),
+                median(peerCpu), median(cpuRatio), rounds.size());
+}
+
 void conversationFigures(const std::string &file)
 {
-    const int clients = 4, each = 2000;
-    pid_t pid = startDaemon(20, {file});
+    const int rounds = 7;
+    pid_t daemon = startDaemon(20, {file});
     waitUntil([&] { return xmms_remote_is_running(20) == 1; }, 5000);
+    xmms_remote_toggle_repeat(20); // playing however long the rounds take
     xmms_remote_play(20);
-    AnsweringPeer peer(21);
-    conversationsPerSecond(20, clients, 200); // warm both
-    conversationsPerSecond(21, clients, 200);
-    double daemon = conversationsPerSecond(20, clients, each);
-    double bare = conversationsPerSecond(21, clients, each);
-    std::printf("conversations/s, %d clients: daemon while playing %.0f, answering peer %.0f: "
-                "ratio %.2f (target <= 2)\n",
-                clients, daemon, bare, bare / daemon);
+    pid_t peer = spawn({"/proc/self/exe", "--answering-peer", "21"}, {});
+    waitUntil([&] { return xmms_remote_is_running(21) == 1; }, 5000);
+    conversationsPerSecond(20, 4, 200); // warm both
+    conversationsPerSecond(21, 4, 200);
+
+    std::vector<ConversationRound> quiet;
+    for (int round = 0; round < rounds; ++round)
+        quiet.push_back(conversationRound(daemon, peer, round % 2 == 0));
+    printConversations("quiet machine", quiet);
+
+    // A busy machine: a spinning process on every core we may run on, beside both.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    sched_getaffinity(0, sizeof cores, &cores);
+    std::vector<pid_t> spinners;
+    for (int core = 0; core < CPU_COUNT(&cores); ++core)
+        spinners.push_back(spawn({"/proc/self/exe", "--spin"}, {}));
+    std::vector<ConversationRound> busy;
+    for (int round = 0; round < rounds; ++round)
+        busy.push_back(conversationRound(daemon, peer, round % 2 == 0));
+    for (pid_t spinner : spinners) {
+        kill(spinner, SIGKILL);
+        reap(spinner);
+    }
+    printConversations("every core busy", busy);
+
+    kill(peer, SIGTERM);
+    reap(peer);
     xmms_remote_quit(20);
-    reap(pid);
+    reap(daemon);
+}
+
+// Wakeups and CPU of the daemon's threads over five seconds while paused, then
+// while stopped.
+void idleFigures(const std::string &file)
+{
+    pid_t daemon = startDaemon(60, {file});
+    waitUntil([] { return xmms_remote_is_running(60) == 1; }, 5000);
+    xmms_remote_toggle_repeat(60);
+    xmms_remote_play(60);
+    waitUntil([] { return xmms_remote_get_output_time(60) > 500; }, 5000);
+    for (const char *state : {"paused", "stopped"}) {
+        if (std::strcmp(state, "paused") == 0)
+            xmms_remote_pause(60);
+        else
+            xmms_remote_stop(60);
+        std::this_thread::sleep_for(std::chrono::seconds(1)); // settled
+        const int seconds = 5;
+        ThreadsUse before = threadsUse(daemon);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        ThreadsUse after = threadsUse(daemon);
+        std::printf("%s: %.1f wakeups/s, %.3f ms CPU/s (target 0)\n", state,
+                    double(after.switches - before.switches) / seconds,
+                    (after.cpuSeconds - before.cpuSeconds) * 1000 / seconds);
+    }
+    xmms_remote_quit(60);
+    reap(daemon);
 }
 
 void startupFigures(bool report)
@@ -495,13 +668,19 @@ void startupFigures(bool report)
 
 } // namespace
 
-// With a figure's name (startup, conversations, join, switch, playback), only that one.
+// With a figure's name (startup, conversations, idle, join, switch, playback), only
+// that one.
 int main(int argc, char **argv)
 {
     std::string only = argc > 1 ? argv[1] : "";
     if (only == "--bare-playbin" && argc > 3)
         return barePlaybin(std::string(argv[2]) == "1",
                            std::vector<std::string>(argv + 3, argv + argc));
+    if (only == "--answering-peer" && argc > 2)
+        return answeringPeer(std::atoi(argv[2]));
+    if (only == "--spin")
+        for (volatile unsigned long turns = 0;; turns = turns + 1) {
+        }
     auto wanted = [&only](const char *figure) { return only.empty() || only == figure; };
     std::string pattern = std::filesystem::temp_directory_path().string() + "/tovel-bench-XXXXXX";
     if (!mkdtemp(pattern.data()))
@@ -546,6 +725,8 @@ int main(int argc, char **argv)
     startupFigures(wanted("startup")); // also warms the plugin registry in our HOME
     if (wanted("conversations"))
         conversationFigures(d + "/tone.ogg");
+    if (wanted("idle"))
+        idleFigures(d + "/tone.ogg");
     if (wanted("join"))
         joinFigures(d + "/a.wav", d + "/b.wav");
     if (wanted("switch"))
