@@ -538,6 +538,29 @@ protected:
         return !shot.isNull() && skin.screenShown(shot.copy(skin.windowRect())) == screen;
     }
 
+    // Stops the run as scripts/run does on Ctrl-C, with `terms` TERMs 50 ms apart.
+    void stopAndExpectNothingLeft(int terms)
+    {
+        const QString keys = command("Keys:");
+        for (int i = 0; i < terms; ++i) {
+            if (i > 0)
+                usleep(50 * 1000);
+            ASSERT_EQ(kill(runner, SIGTERM), 0);
+        }
+        int status = 0;
+        ASSERT_TRUE(waitForExit(runner, waitMs, &status)) << "run-headless did not stop";
+        runner = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << "wait status " << status;
+        QString report;
+        EXPECT_TRUE(session.waitForPlayers(waitMs, &report)) << report.toStdString();
+        const QStringList left = session.programsLeft();
+        EXPECT_TRUE(left.isEmpty()) << "still running: " << left.join(", ").toStdString();
+        // The display's folder, where its cookie was.
+        const QString cookie = keys.section("XAUTHORITY=", 1).section(' ', 0, 0);
+        ASSERT_FALSE(cookie.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(cookie).path())) << cookie.toStdString();
+    }
+
     SkinView skin;
     TovelSession session;
     pid_t runner = -1;
@@ -568,19 +591,17 @@ TEST_F(HeadlessRun, PrintedCommandsDriveTovelAndStoppingLeavesNothing)
     EXPECT_EQ(runInAnotherShell(volup), 0) << volup.toStdString();
     EXPECT_TRUE(pollUntil(waitMs, [] { return xmms_remote_get_main_volume(0) == 52; }));
 
-    // Stopped as scripts/run stops it on Ctrl-C.
-    ASSERT_EQ(kill(runner, SIGTERM), 0);
-    int status = 0;
-    ASSERT_TRUE(waitForExit(runner, waitMs, &status)) << "run-headless did not stop";
-    runner = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << "wait status " << status;
-    QString report;
-    EXPECT_TRUE(session.waitForPlayers(waitMs, &report)) << report.toStdString();
-    const QStringList left = session.programsLeft();
-    EXPECT_TRUE(left.isEmpty()) << "still running: " << left.join(", ").toStdString();
-    // The display's folder, where its cookie was.
-    const QString cookie = keys.section("XAUTHORITY=", 1).section(' ', 0, 0);
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(cookie).path())) << cookie.toStdString();
+    stopAndExpectNothingLeft(1);
+}
+
+// Ctrl-C pressed twice: scripts/run passes each on as TERM, and the second comes
+// while the first is still stopping everything.
+TEST_F(HeadlessRun, ASecondSignalWhileStoppingLeavesNothing)
+{
+    ASSERT_TRUE(pollUntil(waitMs, [&] { return printed().contains("Ctrl-C stops it."); }))
+        << printed().join('\n').toStdString();
+    ASSERT_TRUE(pollUntil(waitMs, [] { return xmms_remote_is_playing(0) == 1; }));
+    stopAndExpectNothingLeft(2);
 }
 
 } // namespace
