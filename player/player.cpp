@@ -1,12 +1,12 @@
 #include "player.h"
 
 #include "audiosink.h"
+#include "decoderchunk.h"
 #include "missingdecoder.h"
 #include "regularfile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <gst/audio/gstaudiodecoder.h>
 #include <mutex>
 #include <utility>
 
@@ -24,19 +24,6 @@ void preferMpg123()
         gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY + 100);
         gst_object_unref(feature);
     }
-}
-
-// What a decoder hands on at a time. Every buffer costs the same at each element
-// it passes, at the queue between decoder and sink and at the sink's clock,
-// whatever its length: decoders cut 20-30 ms buffers, so with these the chain
-// costs a quarter as often. Playback keeps about a second decoded ahead, so
-// no stream waits for it; a seek or a new entry waits only for the decoding.
-constexpr GstClockTime DecoderChunk = 100 * GST_MSECOND;
-
-void onElementSetup(GstElement *, GstElement *element, gpointer)
-{
-    if (GST_IS_AUDIO_DECODER(element))
-        g_object_set(element, "min-latency", gint64(DecoderChunk), nullptr);
 }
 
 } // namespace
@@ -115,7 +102,7 @@ void Player::preparePipeline()
                  nullptr);
     gst_object_unref(sink);
     g_signal_connect(playbin, "about-to-finish", G_CALLBACK(&Player::onAboutToFinish), this);
-    g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
+    chunkAudioDecoders(playbin);
     GstBus *bus = gst_element_get_bus(playbin);
     busWatch = gst_bus_add_watch(bus, &Player::onBusMessage, this);
     gst_object_unref(bus);

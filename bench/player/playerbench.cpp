@@ -22,6 +22,7 @@
 //  - time from exec to an answered is_running (median).
 #include "answeringpeer.h"
 #include "baseline.h"
+#include "decoderchunk.h"
 #include "xmmsctrl.h"
 
 #include <algorithm>
@@ -36,7 +37,6 @@
 #include <fstream>
 #include <functional>
 #include <glib.h>
-#include <gst/audio/gstaudiodecoder.h>
 #include <gst/gst.h>
 #include <mutex>
 #include <sched.h>
@@ -59,8 +59,6 @@ using Clock = std::chrono::steady_clock;
 std::string directory;
 constexpr int AudioSeconds = 15;
 constexpr int Rounds = 3;
-// What the daemon's decoders hand on at a time.
-constexpr gint64 DecoderChunkNs = 100 * GST_MSECOND;
 
 struct Usage
 {
@@ -201,12 +199,6 @@ void queueNext(GstElement *playbin, gpointer queue)
     }
 }
 
-void chunkDecoders(GstElement *, GstElement *element, gpointer)
-{
-    if (GST_IS_AUDIO_DECODER(element))
-        g_object_set(element, "min-latency", DecoderChunkNs, nullptr);
-}
-
 int barePlaybin(bool equalizer, const std::vector<std::string> &files)
 {
     gst_init(nullptr, nullptr);
@@ -221,7 +213,7 @@ int barePlaybin(bool equalizer, const std::vector<std::string> &files)
         return 1;
     g_object_set(playbin, "flags", 1 << 1, "audio-filter", filters, "audio-sink", sink, nullptr);
     g_signal_connect(playbin, "about-to-finish", G_CALLBACK(queueNext), &uris);
-    g_signal_connect(playbin, "element-setup", G_CALLBACK(chunkDecoders), nullptr);
+    chunkAudioDecoders(playbin);
     queueNext(playbin, &uris);
     gst_element_set_state(playbin, GST_STATE_PLAYING);
     GstBus *bus = gst_element_get_bus(playbin);
@@ -243,17 +235,14 @@ pid_t launchDecodeOnly(const std::string &file)
 }
 
 // Decoding alone with the decoder handing on as much at a time as the daemon's:
-// the parser and decoder decodebin would pick, named, since gst-launch-1.0 cannot
-// reach into decodebin.
-pid_t launchChunkedDecodeOnly(const std::string &file, bool mp3)
+// `decoding` names the parser or demuxer and the decoder decodebin would pick,
+// since gst-launch-1.0 cannot reach into decodebin.
+pid_t launchChunkedDecodeOnly(const std::string &file, const std::vector<std::string> &decoding)
 {
-    const std::string chunk = "min-latency=" + std::to_string(DecoderChunkNs);
     std::vector<std::string> argv = {"gst-launch-1.0", "-q", "filesrc", "location=" + file, "!"};
-    std::vector<std::string> decode =
-        mp3 ? std::vector<std::string>{"mpegaudioparse", "!", "mpg123audiodec", chunk}
-            : std::vector<std::string>{"oggdemux", "!", "vorbisdec", chunk};
-    argv.insert(argv.end(), decode.begin(), decode.end());
-    argv.insert(argv.end(), {"!", "fakesink", "sync=true"});
+    argv.insert(argv.end(), decoding.begin(), decoding.end());
+    argv.insert(argv.end(),
+                {"min-latency=" + std::to_string(DecoderChunk), "!", "fakesink", "sync=true"});
     return spawn(argv, {});
 }
 
@@ -263,11 +252,11 @@ double perMinute(double cpuSeconds)
 }
 
 // `file` whole for the baselines, `halves` (of the same length together) for the
-// daemon, which joins them without a gap.
+// daemon, which joins them without a gap; `decoding` as launchChunkedDecodeOnly
+// takes it.
 void playbackFigures(const std::string &file, const std::vector<std::string> &halves,
-                     const char *kind)
+                     const std::vector<std::string> &decoding, const char *kind)
 {
-    const bool mp3 = std::strcmp(kind, "MP3") == 0;
     for (bool equalizer : {false, true}) {
         std::vector<double> daemonCpu, bareCpu, launchCpu, decodeCpu, cpuRatio, launchRatio,
             decodeRatio, memoryRatio, chunkedCpu, chunkedRatio;
@@ -275,7 +264,7 @@ void playbackFigures(const std::string &file, const std::vector<std::string> &ha
             pid_t bare = launchBarePlaybin(halves, equalizer);
             pid_t launched = launchPlaybin(file, equalizer);
             pid_t decodeOnly = equalizer ? -1 : launchDecodeOnly(file);
-            pid_t chunkedOnly = equalizer ? -1 : launchChunkedDecodeOnly(file, mp3);
+            pid_t chunkedOnly = equalizer ? -1 : launchChunkedDecodeOnly(file, decoding);
             Usage daemon = daemonPlays(10, halves, equalizer);
             Usage joining = reap(bare);
             Usage oneFile = reap(launched);
@@ -630,11 +619,13 @@ void idleFigures(const std::string &file)
     xmms_remote_toggle_repeat(60);
     xmms_remote_play(60);
     waitUntil([] { return xmms_remote_get_output_time(60) > 500; }, 5000);
-    for (const char *state : {"paused", "stopped"}) {
-        if (std::strcmp(state, "paused") == 0)
-            xmms_remote_pause(60);
-        else
-            xmms_remote_stop(60);
+    const struct
+    {
+        const char *state;
+        int (*enter)(int session);
+    } states[] = {{"paused", xmms_remote_pause}, {"stopped", xmms_remote_stop}};
+    for (const auto &[state, enter] : states) {
+        enter(60);
         std::this_thread::sleep_for(std::chrono::seconds(1)); // settled
         const int seconds = 5;
         ThreadsUse before = threadsUse(daemon);
@@ -732,8 +723,10 @@ int main(int argc, char **argv)
     if (wanted("switch"))
         switchFigures(d + "/silence.wav", d + "/sine.wav");
     if (wanted("playback")) {
-        playbackFigures(d + "/tone.mp3", {d + "/half1.mp3", d + "/half2.mp3"}, "MP3");
-        playbackFigures(d + "/tone.ogg", {d + "/half1.ogg", d + "/half2.ogg"}, "Ogg Vorbis");
+        playbackFigures(d + "/tone.mp3", {d + "/half1.mp3", d + "/half2.mp3"},
+                        {"mpegaudioparse", "!", "mpg123audiodec"}, "MP3");
+        playbackFigures(d + "/tone.ogg", {d + "/half1.ogg", d + "/half2.ogg"},
+                        {"oggdemux", "!", "vorbisdec"}, "Ogg Vorbis");
     }
 
     std::error_code ignored;
