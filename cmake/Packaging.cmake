@@ -4,15 +4,29 @@
 # run time, which no linked library names.
 set(CPACK_PACKAGE_NAME tovel)
 set(CPACK_PACKAGE_VENDOR "Tovel")
-set(CPACK_PACKAGE_CONTACT "Tovel developers <tovel@localhost>")
+set(CPACK_PACKAGE_CONTACT "${TOVEL_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOVEL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "full-screen skinnable music player front end for small keypad screens")
+# The extended description, in lines that fit 80 columns with the space the
+# control file puts before each.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tovel draws a 240x320 player, settings and equalizer screen from a skin folder\n\
-and drives its own GStreamer player daemon over a local control socket. It comes\n\
-with tovel-player, tovel-send, tovel-skin and tovel-ctl.")
+    "Tovel draws a 240x320 player, settings and equalizer screen from a skin\n\
+folder and drives its own GStreamer player daemon over a local control\n\
+socket. It comes with tovel-player, tovel-send, tovel-skin and tovel-ctl.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The programs lose their symbols and debug information (CMake's strip) and the
+# compilers' names, which nothing reads (the .comment section, as dh_strip does).
 set(CPACK_STRIP_FILES ON)
+set(TOVEL_PROGRAMS tovel tovel-player tovel-send tovel-skin tovel-ctl)
+foreach(program IN LISTS TOVEL_PROGRAMS)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
