@@ -1,7 +1,8 @@
 // What `cmake --install` puts below a prefix, and that install at work: the files
-// and the private "xmms" link, the desktop entry and the man pages, a first start
-// of the installed tovel by a desktop user who has prepared nothing, and the Debian
-// package holding the same files.
+// and the private "xmms" link, the desktop entry, the software centres' metadata
+// and the man pages, a first start of the installed tovel by a desktop user who has
+// prepared nothing, and the Debian package holding the same files and passing
+// lintian.
 #include "processes.h"
 #include "sessionbus.h"
 #include "skinview.h"
@@ -68,13 +69,16 @@ QSet<QString> expectedFiles()
     QSet<QString> files;
     for (const QString &program : programs) {
         files.insert("bin/" + program);
-        files.insert("share/man/man1/" + program + ".1");
+        files.insert("share/man/man1/" + program + ".1.gz");
     }
     files.insert("lib/tovel/bin/xmms");
     for (const QString &file : sourceSkinFiles())
         files.insert("share/tovel/skins/default/" + file);
     files.insert("share/applications/tovel.desktop");
     files.insert("share/icons/hicolor/scalable/apps/tovel.svg");
+    files.insert("share/metainfo/" TOVEL_METAINFO);
+    files.insert("share/doc/tovel/copyright");
+    files.insert("share/doc/tovel/changelog.gz");
     return files;
 }
 
@@ -138,22 +142,36 @@ TEST(Install, DesktopEntryValidatesAndStartsTheInstalledTovelWithItsIcon)
     EXPECT_TRUE(QFileInfo(prefix + "/bin/tovel").isExecutable());
 }
 
+// The metadata validates, strictly and without the network, together with the
+// desktop entry it names as its launchable.
+TEST(Install, SoftwareCentreMetadataValidatesWithItsDesktopEntry)
+{
+    SKIP_WITHOUT("appstreamcli");
+    QString output;
+    EXPECT_EQ(runProcess({"appstreamcli", "validate-tree", "--no-net", "--strict", prefix},
+                         currentEnvironment(), &output),
+              0)
+        << output.toStdString();
+}
+
 class ManPage : public ::testing::TestWithParam<const char *>
 {
 };
 
-// Each page renders without a warning and is the page of its program.
+// Each page, compressed as man reads it, renders without a warning and is the
+// page of its program.
 TEST_P(ManPage, RendersCleanlyAndNamesItsProgram)
 {
-    SKIP_WITHOUT("groff");
+    SKIP_WITHOUT("groff", "gzip");
     const QString program = GetParam();
-    const QString page = prefix + "/share/man/man1/" + program + ".1";
+    const QString page = prefix + "/share/man/man1/" + program + ".1.gz";
     QString output;
-    EXPECT_EQ(runProcess({"sh", "-c", "groff -k -man -Tutf8 -ww -z \"$0\" 2>&1", page},
+    EXPECT_EQ(runProcess({"sh", "-c", "gzip -dc \"$0\" | groff -k -man -Tutf8 -ww -z 2>&1", page},
                          currentEnvironment(), &output),
               0);
     EXPECT_EQ(output.toStdString(), "");
-    const QString text = QString::fromUtf8(readFile(page));
+    QString text;
+    ASSERT_EQ(runProcess({"gzip", "-dc", page}, currentEnvironment(), &text), 0);
     EXPECT_TRUE(text.startsWith(".TH " + program.toUpper() + " 1 ")) << text.left(60).toStdString();
     // roff writes a hyphen in a name as "\-".
     QString name = program;
@@ -289,11 +307,10 @@ TEST_F(FirstStart, SetsUpTheBaseFolderShowsThePlayerScreenAndPlays)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
 
-// The package made from the build holds exactly the install's files, below /usr,
-// and depends on the libraries the programs link and on what they load at run time.
-TEST(DebianPackage, HoldsTheInstalledFilesAndNamesItsDependencies)
+// Makes the package from the build, as the README does, into a folder of this
+// test's own; `deb` is its path.
+void makePackage(QString *deb)
 {
-    SKIP_WITHOUT("dpkg-deb", "dpkg-shlibdeps");
     const QString out = scratchDir + "/deb";
     ASSERT_EQ(
         runProcess({TOVEL_CPACK_COMMAND, "-G", "DEB", "--config", TOVEL_CPACK_CONFIG, "-B", out},
@@ -301,7 +318,16 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndNamesItsDependencies)
         0);
     const QStringList debs = QDir(out).entryList({"*.deb"}, QDir::Files);
     ASSERT_EQ(debs.size(), 1) << debs.join(' ').toStdString();
-    const QString deb = out + "/" + debs.first();
+    *deb = out + "/" + debs.first();
+}
+
+// The package made from the build holds exactly the install's files, below /usr,
+// and depends on the libraries the programs link and on what they load at run time.
+TEST(DebianPackage, HoldsTheInstalledFilesAndNamesItsDependencies)
+{
+    SKIP_WITHOUT("dpkg-deb", "dpkg-shlibdeps");
+    QString deb;
+    ASSERT_NO_FATAL_FAILURE(makePackage(&deb));
 
     QString listing;
     ASSERT_EQ(runProcess({"dpkg-deb", "-c", deb}, currentEnvironment(), &listing), 0);
@@ -331,6 +357,27 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndNamesItsDependencies)
             QString("(^|, )%1( |,|$)").arg(QRegularExpression::escape(package)));
         EXPECT_TRUE(depends.contains(named)) << package << " not in: " << depends.toStdString();
     }
+}
+
+// lintian finds no error and no warning, and of its hints for information only
+// the one that cannot apply: the player is built with fortified functions, but
+// each of its calls that glibc could fortify (poll, read, recv) writes to a buffer
+// whose size is known only when it runs, so no checked variant is linked.
+TEST(DebianPackage, PassesLintian)
+{
+    SKIP_WITHOUT("dpkg-deb", "dpkg-shlibdeps", "lintian");
+    QString deb;
+    ASSERT_NO_FATAL_FAILURE(makePackage(&deb));
+    const QStringList allowed = {"I: tovel: hardening-no-fortify-functions [usr/bin/tovel-player]"};
+
+    QString report;
+    EXPECT_EQ(runProcess({"lintian", "--display-info", deb}, currentEnvironment(), &report, 240000),
+              0);
+    QStringList unexpected;
+    for (const QString &line : report.split('\n', Qt::SkipEmptyParts))
+        if (!allowed.contains(line))
+            unexpected << line;
+    EXPECT_EQ(unexpected.join('\n').toStdString(), "");
 }
 
 } // namespace
