@@ -18,9 +18,10 @@ TOVEL_PACKAGES=(
     fonts-dejavu-core fonts-dejavu-extra fontconfig xdg-user-dirs
     # scripts/run without a display: screenshots (xwd, netpbm) or a local VNC view
     x11-apps netpbm x11vnc
-    # the Debian package (cpack's DEB generator, dpkg-shlibdeps) and the install's
-    # checks: the desktop entry and the man pages
-    dpkg-dev desktop-file-utils groff-base
+    # the Debian package (cpack's DEB generator, dpkg-shlibdeps, the hardening
+    # flags of dpkg-buildflags) and the checks of the package and the install:
+    # lintian, the desktop entry, the AppStream metadata and the man pages
+    dpkg-dev lintian desktop-file-utils appstream groff-base
 )
 
 tovel_missing_packages() {
