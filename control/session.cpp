@@ -8,6 +8,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,8 +20,10 @@ using localsocket::Transfer;
 
 constexpr std::chrono::milliseconds bound(XMMS_CONVERSATION_TIMEOUT_MS);
 
-// Whether the calling thread's last conversation reached the player.
+// Whether the calling thread's last conversation reached the player, and whether it
+// failed by running out of time rather than at once.
 thread_local bool lastCallReached = true;
+thread_local bool lastCallStalled = false;
 
 // The deadline has passed: the connection is shut down, so that whatever else is
 // asked of it (also by a caller holding its own descriptor) ends at once.
@@ -83,6 +86,9 @@ Transfer receive(Conversation *conversation, void *destination, size_t length)
 int connectBefore(int session, Clock::time_point deadline)
 {
     int fd = localsocket::connectTo(localsocket::controlSocketPath(session), deadline);
+    // A listener whose queue stays full holds the connect until the deadline; no
+    // socket, nobody listening or a path that does not fit fail at once.
+    lastCallStalled = fd < 0 && (errno == ETIMEDOUT || errno == EAGAIN || errno == EINPROGRESS);
     if (fd >= 0 && !localsocket::peerIsOwnUser(fd)) {
         close(fd);
         return -1;
@@ -157,12 +163,18 @@ bool conversation_close(Conversation *conversation)
     close(conversation->fd);
     conversation->fd = -1;
     lastCallReached = !conversation->expired;
+    lastCallStalled = conversation->expired;
     return lastCallReached;
 }
 
 int xmms_remote_last_call_reached()
 {
     return lastCallReached ? 1 : 0;
+}
+
+int xmms_remote_last_call_stalled()
+{
+    return lastCallStalled ? 1 : 0;
 }
 
 int xmms_connect_to_session(int session)

@@ -25,6 +25,12 @@
 // once more for each.
 int xmms_remote_last_call_reached(void);
 
+// Whether that call failed by running out of XMMS_CONVERSATION_TIMEOUT_MS: 1 for a
+// player that took the connection and did not finish answering in time, or whose
+// connect did not complete in time; 0 when it was reached or failed at once (no
+// socket, nobody listening, a player of another user). 0 before the first call.
+int xmms_remote_last_call_stalled(void);
+
 // Session and framing. The three functions on a caller's descriptor each wait at most
 // XMMS_CONVERSATION_TIMEOUT_MS; a packet cut off by that reads as none, and the
 // connection is shut down, so that what follows on the same descriptor ends at once.

@@ -26,6 +26,8 @@ bool playerRequestAllowed()
 
 void notePlayerRequestOutcome()
 {
-    if (currentRun && !xmms_remote_last_call_reached())
+    if (currentRun && !xmms_remote_last_call_reached()) {
         currentRun->gaveUp = true;
+        currentRun->stall = xmms_remote_last_call_stalled() != 0;
+    }
 }

@@ -23,6 +23,9 @@ public:
 
     // True once a request of this run has not reached the player, or from the start.
     bool givenUp() const { return gaveUp; }
+    // True when the request that gave this run up ran out of time: the player took it
+    // and did not answer, rather than being absent or refusing at once.
+    bool stalled() const { return stall; }
 
 private:
     friend bool playerRequestAllowed();
@@ -30,11 +33,13 @@ private:
 
     PlayerRequestRun *outer; // the run this one interrupts, if any
     bool gaveUp;
+    bool stall = false;
 };
 
 // Whether the current run still makes requests.
 bool playerRequestAllowed();
-// Gives the current run up when the request just made did not reach the player.
+// Gives the current run up when the request just made did not reach the player, and
+// notes whether it stalled.
 void notePlayerRequestOutcome();
 
 // Makes a request of the window's player session, unless the current run has given

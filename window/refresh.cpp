@@ -27,8 +27,8 @@ QString entryTitle(char *bytes, const char *codecName)
 
 void TovelPlayer::animate()
 {
-    // A tick after one that did not reach the player asks it nothing and shows what
-    // an unreachable player gives, until the pause is over.
+    // A tick after one that the player stalled asks it nothing and shows what an
+    // unreachable player gives, until the pause is over.
     const bool pausing = ticksBeforeRetry > 0;
     if (pausing)
         --ticksBeforeRetry;
@@ -84,6 +84,8 @@ void TovelPlayer::animate()
         hide();
     }
 
-    if (!pausing && tick.givenUp())
+    // Only a player that held the tick up for a deadline is left alone for a while; one
+    // that is absent or refuses costs nothing to ask, so the next tick asks again.
+    if (!pausing && tick.stalled())
         ticksBeforeRetry = retryPauseTicks;
 }

@@ -29,10 +29,10 @@ constexpr int screenHeight = 320;
 // The refresh cycle's tick.
 constexpr int refreshIntervalMs = 50;
 
-// After a tick that did not reach the player, this many ticks (a second) ask it
-// nothing, then one tries again. A player that has gone so costs no conversation
-// per tick, and one that stalls holds the window up for one deadline in each retry
-// rather than for each of its requests.
+// After a tick whose request to the player ran out of time, this many ticks (a
+// second) ask it nothing, then one tries again: a player that stalls holds the window
+// up for one deadline in each retry rather than in every tick. A player that is
+// absent or refuses fails at once, so the next tick asks again and notices it back.
 constexpr int retryPauseTicks = 20;
 
 // The longest title the window lays out, in UTF-16 units: some four screen widths of
@@ -248,8 +248,8 @@ public:
     int titleWidth = 0;
     int titleOffset = 0;
     int titleStep = 1;
-    // Ticks that are still to pass before the refresh cycle asks an unreachable
-    // player again.
+    // Ticks that are still to pass before the refresh cycle asks a stalled player
+    // again.
     int ticksBeforeRetry = 0;
 
     // The player screen's texts, each shaped again only when it changes.

@@ -178,6 +178,7 @@ TEST_P(SlowPeer, EndsAtTheConversationDeadline)
     ScriptedPeer peer(c.answer, c.atOnce);
     EXPECT_EQ(c.call(), c.expected);
     EXPECT_EQ(xmms_remote_last_call_reached(), 0);
+    EXPECT_EQ(xmms_remote_last_call_stalled(), 1);
     // A trickle outlasts the deadline but never the bound of one read: the call must
     // have hung up while the peer still had bytes to send.
     if (c.atOnce < c.answer.size()) {
@@ -273,17 +274,25 @@ INSTANTIATE_TEST_SUITE_P(Control, StalledQuestion,
                              return std::string(info.param.name);
                          });
 
-// The flag follows each call: a player that answers or closes was reached; no player,
-// or a refused path, was not.
+// The flags follow each call: a player that answers or closes was reached; no player,
+// or a refused path, was not, and failed at once rather than by stalling.
 TEST(LastCallReached, TellsOfTheMostRecentCall)
 {
     EXPECT_EQ(xmms_remote_get_playlist_pos(0), 0);
     EXPECT_EQ(xmms_remote_last_call_reached(), 0) << "no player";
+    EXPECT_EQ(xmms_remote_last_call_stalled(), 0) << "no player";
+    {
+        const RefusingSocket dead;
+        EXPECT_EQ(xmms_remote_get_playlist_pos(0), 0);
+        EXPECT_EQ(xmms_remote_last_call_reached(), 0) << "refused";
+        EXPECT_EQ(xmms_remote_last_call_stalled(), 0) << "refused";
+    }
 
     FakePlayer player;
     player.update([](FakePlayer::State &s) { s.position = 2; });
     EXPECT_EQ(xmms_remote_get_playlist_pos(0), 2);
     EXPECT_EQ(xmms_remote_last_call_reached(), 1) << "answered";
+    EXPECT_EQ(xmms_remote_last_call_stalled(), 0) << "answered";
 
     player.script(XMMS_CMD_GET_PLAYLIST_POS, {Reply::CloseAfterRequest, ""});
     xmms_remote_get_playlist_pos(0);

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -401,4 +404,26 @@ bool FakePlayer::answerFromModel(uint32_t command, const std::string &payload, s
         break;
     }
     return xmms_command_has_value_reply(command);
+}
+
+RefusingSocket::RefusingSocket(int session) : path_(localsocket::controlSocketPath(session))
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path_.size() >= sizeof address.sun_path)
+        throw std::runtime_error("RefusingSocket: path too long: " + path_);
+    std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Bound, never listening, then closed: the file stays and refuses every connect.
+    const bool bound =
+        fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    if (!bound)
+        throw std::runtime_error("RefusingSocket: cannot bind " + path_);
+}
+
+RefusingSocket::~RefusingSocket()
+{
+    unlink(path_.c_str());
 }

@@ -113,4 +113,21 @@ private:
     AnsweringLoop loop_; // last: stopped before the state it serves goes
 };
 
+// What a player that died leaves at the session's path: a socket file of our own
+// user that nobody listens on, so that a connect is refused at once. The file goes
+// with this object; a FakePlayer started later replaces it as stale.
+class RefusingSocket
+{
+public:
+    explicit RefusingSocket(int session = 0);
+    ~RefusingSocket();
+    RefusingSocket(const RefusingSocket &) = delete;
+    RefusingSocket &operator=(const RefusingSocket &) = delete;
+
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 #endif

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -284,6 +285,52 @@ TEST_F(WindowUnansweringPlayer, KeysStillSendDuringThePause)
     window->animate(); // the pause goes on
     EXPECT_EQ(player->commands(), (Codes{XMMS_CMD_STOP}));
 }
+
+// --- A player that is absent or refuses ------------------------------------------
+// Either fails at once, so no pause follows: the tick after it is back finds it.
+
+struct GoneCase
+{
+    const char *name;
+    bool leavesSocket; // a socket file that refuses, as a player that died leaves it
+};
+
+class WindowGonePlayer : public WindowRefresh, public ::testing::WithParamInterface<GoneCase>
+{
+};
+
+TEST_P(WindowGonePlayer, IsAskedAgainAtTheNextTick)
+{
+    window->screen = PlayerScreen;
+    window->animate();
+    ASSERT_EQ(window->titleText, "zero");
+    player.reset();
+    std::optional<RefusingSocket> dead;
+    if (GetParam().leavesSocket)
+        dead.emplace();
+    play_position = 5;
+    window->animate();
+    EXPECT_EQ(play_position, 0);
+    EXPECT_TRUE(window->titleText.isEmpty());
+
+    dead.reset();
+    player = std::make_unique<FakePlayer>();
+    player->update([](FakePlayer::State &s) {
+        s.position = 2;
+        s.length = 3;
+        s.titles = {"zero", "one", "two"};
+    });
+    window->animate();
+    const Codes asked = player->commands();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), XMMS_CMD_GET_PLAYLIST_POS);
+    EXPECT_EQ(play_position, 2);
+    EXPECT_EQ(window->titleText, "two");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowGonePlayer,
+                         ::testing::Values(GoneCase{"Missing", false}, GoneCase{"Refusing", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- Long titles ----------------------------------------------------------------------
 
