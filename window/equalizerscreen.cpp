@@ -43,7 +43,14 @@ void columnRight(TovelPlayer &)
     eq_band = cursorStep(eq_band, 1, preampColumn);
 }
 
-} // namespace
+// The screen opens on the player's values; eq_band keeps its column, so the cursor
+// stands where it stood when the screen was last left.
+void readEqualizer(TovelPlayer &)
+{
+    for (int band = 0; band < eqBandCount; ++band)
+        eq_val[band] = askPlayer(xmms_remote_get_eq_band, band);
+    preamp_val = askPlayer(xmms_remote_get_eq_preamp);
+}
 
 const ScreenKeys equalizerScreenKeys = {
     {
@@ -54,6 +61,12 @@ const ScreenKeys equalizerScreenKeys = {
     },
     {},
 };
+
+} // namespace
+
+const ScreenRow equalizerScreenRow = {
+    EqualizerScreen, &TovelPlayer::paintEqual, &equalizerScreenKeys, readEqualizer,
+    nullptr,         "equalizer.png"};
 
 void TovelPlayer::paintEqual()
 {

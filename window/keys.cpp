@@ -1,8 +1,8 @@
-// Key and focus handling of the player window. Each screen's keys are a table in that
-// screen's file; here are the rules common to all: no keys without focus, F2 and F3,
-// and the lookup. The handlers never draw: the next refresh tick shows whatever they
-// changed. They read nothing of a key event but its code, and never hand an event on
-// to the base class, so an unlisted key is consumed.
+// Key and focus handling of the player window, and the change of screen. Each
+// screen's keys are a table in that screen's row; here are the rules common to all:
+// no keys without focus, F2 and F3, and the lookup. The handlers never draw: the
+// next refresh tick shows whatever they changed. They read nothing of a key event but its code, and
+// never hand an event on to the base class, so an unlisted key is consumed.
 #include "tovelplayer.h"
 
 #include <QApplication>
@@ -10,23 +10,6 @@
 #include <QTimer>
 
 namespace {
-
-// The key table of a screen; none without focus (NoScreen) or for an unknown value.
-const ScreenKeys *keysOf(int screen)
-{
-    switch (screen) {
-    case PlayerScreen:
-        return &playerScreenKeys;
-    case SettingsScreen:
-        return &settingsScreenKeys;
-    case EqualizerScreen:
-        return &equalizerScreenKeys;
-    case PlaylistScreen:
-        return &playlistScreenKeys;
-    default:
-        return nullptr;
-    }
-}
 
 void run(const std::vector<KeyRow> &table, int key, TovelPlayer &window)
 {
@@ -42,8 +25,8 @@ void run(const std::vector<KeyRow> &table, int key, TovelPlayer &window)
 
 void TovelPlayer::keyPressEvent(QKeyEvent *event)
 {
-    const ScreenKeys *keys = keysOf(screen);
-    if (!keys)
+    const ScreenRow *row = screenRow(screen);
+    if (!row)
         return;
     // Each key makes its requests, whatever the refresh cycle found, but waits for an
     // unreachable player once at most.
@@ -64,17 +47,25 @@ void TovelPlayer::keyPressEvent(QKeyEvent *event)
         hide();
         break;
     default:
-        run(keys->press, event->key(), *this);
+        run(row->keys->press, event->key(), *this);
         break;
     }
 }
 
 void TovelPlayer::keyReleaseEvent(QKeyEvent *event)
 {
-    if (const ScreenKeys *keys = keysOf(screen)) {
+    if (const ScreenRow *row = screenRow(screen)) {
         const PlayerRequestRun key;
-        run(keys->release, event->key(), *this);
+        run(row->keys->release, event->key(), *this);
     }
+}
+
+void TovelPlayer::openScreen(int to)
+{
+    const ScreenRow *row = screenRow(to);
+    if (row && row->open)
+        row->open(*this);
+    screen = to;
 }
 
 void TovelPlayer::endSeekHold()

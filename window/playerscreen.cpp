@@ -1,8 +1,10 @@
-// The player screen: its frame, its keys and the time texts it shows.
+// The player screen: the entry it follows, its frame, its keys and the time texts it
+// shows.
 #include "tovelplayer.h"
 
 #include "xmmsctrl.h"
 
+#include <QFontMetrics>
 #include <cstdlib>
 
 namespace {
@@ -83,7 +85,7 @@ void stop(TovelPlayer &window)
 void openSettings(TovelPlayer &window)
 {
     window.endSeekHold();
-    window.screen = SettingsScreen;
+    window.openScreen(SettingsScreen);
 }
 
 void openPlaylists(TovelPlayer &window)
@@ -92,7 +94,34 @@ void openPlaylists(TovelPlayer &window)
     window.openPlaylists();
 }
 
-} // namespace
+// Only the position tells that the player has moved to another entry; each further
+// question asks the position anew, so that every answer belongs to the entry that is
+// current at that moment.
+void followEntry(TovelPlayer &w)
+{
+    if (askPlayer(xmms_remote_get_playlist_pos) == play_position)
+        return;
+    play_position = askPlayer(xmms_remote_get_playlist_pos);
+    w.titleText = entryTitle(
+        askPlayer(xmms_remote_get_playlist_title, askPlayer(xmms_remote_get_playlist_pos)),
+        "cp-1252");
+
+    w.titleStep = 1;
+    w.titleOffset = 0;
+    repeat = askPlayer(xmms_remote_is_repeat) != 0;
+    shuffle = askPlayer(xmms_remote_is_shuffle) != 0;
+    trackTime = get_track_time();
+
+    w.progressBarHeight = w.progressBarPixmap.height();
+    const int length =
+        askPlayer(xmms_remote_get_playlist_time, askPlayer(xmms_remote_get_playlist_pos));
+    // A stream or an unreachable player has no length: then there is no bar.
+    w.progressBarScale = length > 0 ? float(w.progressBarPixmap.width()) / float(length) : 0.0f;
+
+    w.titleWidth = QFontMetrics(w.nameFont).horizontalAdvance(w.titleText);
+    play_total = askPlayer(xmms_remote_get_playlist_length);
+    askPlayer(xmms_remote_get_info, &bitrate, &frequency, &numberchannels);
+}
 
 const ScreenKeys playerScreenKeys = {
     {
@@ -119,6 +148,11 @@ const ScreenKeys playerScreenKeys = {
         {anyOtherKey, otherRelease},
     },
 };
+
+} // namespace
+
+const ScreenRow playerScreenRow = {
+    PlayerScreen, &TovelPlayer::paintPlayer, &playerScreenKeys, nullptr, followEntry, "player.png"};
 
 QString timeText(int milliseconds)
 {

@@ -81,7 +81,12 @@ void loadChoice(TovelPlayer &window)
     window.screen = PlayerScreen;
 }
 
-} // namespace
+void readPlaylistFolder(TovelPlayer &window)
+{
+    const QStringList present = playlistFolder(window).entryList(
+        {QStringLiteral("*") + listSuffix}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    window.showPlaylists(inScreenOrder(present, window.musicFolders));
+}
 
 const ScreenKeys playlistScreenKeys = {
     {
@@ -92,6 +97,12 @@ const ScreenKeys playlistScreenKeys = {
     {},
 };
 
+} // namespace
+
+const ScreenRow playlistScreenRow = {
+    PlaylistScreen, &TovelPlayer::paintPlaylists, &playlistScreenKeys, readPlaylistFolder, nullptr,
+    "playlists.png"};
+
 int TovelPlayer::playlistRowsShown() const
 {
     // Rows beyond the window would not be seen.
@@ -101,10 +112,7 @@ int TovelPlayer::playlistRowsShown() const
 
 void TovelPlayer::openPlaylists()
 {
-    const QStringList present = playlistFolder(*this).entryList(
-        {QStringLiteral("*") + listSuffix}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    showPlaylists(inScreenOrder(present, musicFolders));
-    screen = PlaylistScreen;
+    openScreen(PlaylistScreen);
 }
 
 void TovelPlayer::showPlaylists(const QStringList &files)

@@ -1,11 +1,10 @@
-// The refresh cycle: every tick, follow the player's entry and paint the screen.
+// The refresh cycle: every tick, what the screen asks of the player, then its frame.
 #include "tovelplayer.h"
 
 #include "texthelpers.h"
 #include "util.h"
 #include "xmmsctrl.h"
 
-#include <QFontMetrics>
 #include <QTextBoundaryFinder>
 #include <glib.h>
 
@@ -34,46 +33,10 @@ void TovelPlayer::animate()
         --ticksBeforeRetry;
     const PlayerRequestRun tick(pausing);
 
-    switch (screen) {
-    case PlayerScreen:
-        // Only the position tells that the player has moved to another entry; each
-        // further question asks the position anew, so that every answer belongs to
-        // the entry that is current at that moment.
-        if (askPlayer(xmms_remote_get_playlist_pos) != play_position) {
-            play_position = askPlayer(xmms_remote_get_playlist_pos);
-            titleText = entryTitle(
-                askPlayer(xmms_remote_get_playlist_title, askPlayer(xmms_remote_get_playlist_pos)),
-                "cp-1252");
-
-            titleStep = 1;
-            titleOffset = 0;
-            repeat = askPlayer(xmms_remote_is_repeat) != 0;
-            shuffle = askPlayer(xmms_remote_is_shuffle) != 0;
-            trackTime = get_track_time();
-
-            progressBarHeight = progressBarPixmap.height();
-            const int length =
-                askPlayer(xmms_remote_get_playlist_time, askPlayer(xmms_remote_get_playlist_pos));
-            // A stream or an unreachable player has no length: then there is no bar.
-            progressBarScale = length > 0 ? float(progressBarPixmap.width()) / float(length) : 0.0f;
-
-            titleWidth = QFontMetrics(nameFont).horizontalAdvance(titleText);
-            play_total = askPlayer(xmms_remote_get_playlist_length);
-            askPlayer(xmms_remote_get_info, &bitrate, &frequency, &numberchannels);
-        }
-        paintPlayer();
-        break;
-    case EqualizerScreen:
-        paintEqual();
-        break;
-    case SettingsScreen:
-        paintSettings();
-        break;
-    case PlaylistScreen:
-        paintPlaylists();
-        break;
-    default:
-        break;
+    if (const ScreenRow *row = screenRow(screen)) {
+        if (row->refresh)
+            row->refresh(*this);
+        (this->*row->paint)();
     }
 
     if (UTIL_GetIncomingCallStatus() == 1) {

@@ -3,23 +3,12 @@
 #include "tovelplayer.h"
 
 #include "texthelpers.h"
-#include "xmmsctrl.h"
 
 namespace {
 
 // The rows, top to bottom, as set_pos counts them.
 enum SettingsRow { ShuffleRow = 0, RepeatRow = 1, EqualizerRow = 2 };
 const int lastSettingsRow = EqualizerRow;
-
-// The equalizer screen opens on the player's values; eq_band keeps its column, so the
-// cursor stands where it stood when that screen was last left.
-void openEqualizer(TovelPlayer &window)
-{
-    for (int band = 0; band < eqBandCount; ++band)
-        eq_val[band] = askPlayer(xmms_remote_get_eq_band, band);
-    preamp_val = askPlayer(xmms_remote_get_eq_preamp);
-    window.screen = EqualizerScreen;
-}
 
 void activateRow(TovelPlayer &window)
 {
@@ -31,7 +20,7 @@ void activateRow(TovelPlayer &window)
         window.toggleRepeat();
         break;
     case EqualizerRow:
-        openEqualizer(window);
+        window.openScreen(EqualizerScreen);
         break;
     default:
         break;
@@ -48,8 +37,6 @@ void rowDown(TovelPlayer &)
     set_pos = cursorStep(set_pos, 1, lastSettingsRow);
 }
 
-} // namespace
-
 const ScreenKeys settingsScreenKeys = {
     {
         {Qt::Key_Return, activateRow},
@@ -58,6 +45,12 @@ const ScreenKeys settingsScreenKeys = {
     },
     {},
 };
+
+} // namespace
+
+const ScreenRow settingsScreenRow = {
+    SettingsScreen, &TovelPlayer::paintSettings, &settingsScreenKeys, nullptr, nullptr,
+    "settings.png"};
 
 void TovelPlayer::paintSettings()
 {

@@ -120,11 +120,6 @@ inline int cursorStep(int at, int step, int last)
     return next < 0 ? last : next > last ? 0 : next;
 }
 
-extern const ScreenKeys playerScreenKeys;    // playerscreen.cpp
-extern const ScreenKeys settingsScreenKeys;  // settingsscreen.cpp
-extern const ScreenKeys equalizerScreenKeys; // equalizerscreen.cpp
-extern const ScreenKeys playlistScreenKeys;  // playlistscreen.cpp
-
 // The rows of the playlist screen that a background `height` pixels high holds: the
 // whole row intervals from Settings_Y to its bottom; none when the rows have no
 // interval between them.
@@ -165,6 +160,9 @@ public:
     void paintSettings();
     void paintEqual();
     void paintPlaylists();
+
+    // Shows `screen` from the next tick on, after what its row reads on opening.
+    void openScreen(int screen);
 
     // The playlist screen (playlistscreen.cpp). Opening it reads the lists of the
     // playlist folder; showPlaylists sets the lists it offers, as file names in the
@@ -280,5 +278,37 @@ private:
     // short of a whole pixel that the exact share reaches, so a full value fills it.
     static int barLength(float scale, double value);
 };
+
+// One screen of the window: how the refresh cycle draws it, what its keys do, what
+// opening it reads first and the file the skin preview saves it as. The refresh
+// cycle, the key handler and the preview know the screens only through these rows,
+// each defined in its screen's file.
+struct ScreenRow
+{
+    Screen screen;
+    void (TovelPlayer::*paint)();
+    const ScreenKeys *keys;
+    void (*open)(TovelPlayer &window);    // null: nothing to read on opening
+    void (*refresh)(TovelPlayer &window); // asked of the player each tick before the paint
+    const char *previewFile;
+};
+
+extern const ScreenRow playerScreenRow;    // playerscreen.cpp
+extern const ScreenRow settingsScreenRow;  // settingsscreen.cpp
+extern const ScreenRow equalizerScreenRow; // equalizerscreen.cpp
+extern const ScreenRow playlistScreenRow;  // playlistscreen.cpp
+
+// In the order the preview saves them.
+inline constexpr const ScreenRow *screenRows[] = {&playerScreenRow, &settingsScreenRow,
+                                                  &equalizerScreenRow, &playlistScreenRow};
+
+// The row of `screen`; none for NoScreen or an unknown value.
+inline const ScreenRow *screenRow(int screen)
+{
+    for (const ScreenRow *row : screenRows)
+        if (row->screen == screen)
+            return row;
+    return nullptr;
+}
 
 #endif

@@ -225,21 +225,10 @@ int previewSkin(int argc, char **argv, const char *skinDirArg, const char *outDi
     }
     setPreviewState(window);
 
-    const struct
-    {
-        Screen screen;
-        void (TovelPlayer::*paint)();
-        const char *file;
-    } screens[] = {
-        {PlayerScreen, &TovelPlayer::paintPlayer, "player.png"},
-        {SettingsScreen, &TovelPlayer::paintSettings, "settings.png"},
-        {EqualizerScreen, &TovelPlayer::paintEqual, "equalizer.png"},
-        {PlaylistScreen, &TovelPlayer::paintPlaylists, "playlists.png"},
-    };
-    for (const auto &shown : screens) {
-        window.screen = shown.screen;
-        (window.*shown.paint)();
-        if (!save(window, outDir, shown.file, &error)) {
+    for (const ScreenRow *shown : screenRows) {
+        window.screen = shown->screen;
+        (window.*shown->paint)();
+        if (!save(window, outDir, shown->previewFile, &error)) {
             fail(error);
             return 1;
         }
