@@ -6,9 +6,6 @@
 #include <climits>
 #include <cstdlib>
 
-const char *const skinColorKeys[5] = {"NameFontColor", "VolumeFontColor", "DetailsFontColor",
-                                      "CurrentTimeFontColor", "TrackTimeFontColor"};
-
 SkinDefinition readSkinDefinition(const QString &path)
 {
     const ZConfig config(path, true);
@@ -19,13 +16,9 @@ SkinDefinition readSkinDefinition(const QString &path)
         skin.layout.*entry.member = skinNumber(value);
     }
 
-    QString *const colorTexts[5] = {&skin.nameColorText, &skin.volumeColorText,
-                                    &skin.detailsColorText, &skin.currentTimeColorText,
-                                    &skin.trackTimeColorText};
-    for (int i = 0; i < 5; ++i) {
-        *colorTexts[i] = config.readEntry(QStringLiteral("Colors"),
-                                          QString::fromLatin1(skinColorKeys[i]), QString());
-    }
+    for (const SkinColorKey &entry : skinColorKeys)
+        skin.*entry.text = config.readEntry(QString::fromLatin1(skinColorGroup),
+                                            QString::fromLatin1(entry.key), QString());
     return skin;
 }
 

@@ -77,15 +77,30 @@ inline constexpr SkinLayoutKey skinLayoutKeys[] = {
 
 #undef TOVEL_SKIN_KEY
 
-// The five colour keys of the group "Colors", in the order name, volume, details,
-// current time, track time.
-extern const char *const skinColorKeys[5];
-
 struct SkinDefinition
 {
     SkinLayout layout{};
     QString nameColorText, volumeColorText, detailsColorText, currentTimeColorText,
         trackTimeColorText;
+};
+
+// A key of the group "Colors" and the colour text of SkinDefinition that it fills.
+struct SkinColorKey
+{
+    const char *key;
+    QString SkinDefinition::*text;
+};
+
+inline constexpr char skinColorGroup[] = "Colors";
+
+// The colour keys in the order name, volume, details, current time, track time; the
+// reader, the skin checker and the writers of skin files all take them from here.
+inline constexpr SkinColorKey skinColorKeys[] = {
+    {"NameFontColor", &SkinDefinition::nameColorText},
+    {"VolumeFontColor", &SkinDefinition::volumeColorText},
+    {"DetailsFontColor", &SkinDefinition::detailsColorText},
+    {"CurrentTimeFontColor", &SkinDefinition::currentTimeColorText},
+    {"TrackTimeFontColor", &SkinDefinition::trackTimeColorText},
 };
 
 // Reads skin.ini at `path`. A missing file or key gives 0 and empty texts.

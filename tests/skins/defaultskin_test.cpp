@@ -70,14 +70,13 @@ TEST_F(DefaultSkin, DefinesEveryKeyAndColourInItsExactForm)
             << key.key << ": " << text.toStdString();
     }
     const QRegularExpression colourForm("^\\d{3},\\d{3},\\d{3}$");
-    for (const char *key : skinColorKeys) {
-        const QString text = QString::fromStdString(ini.Get("Colors", key, ""));
-        EXPECT_TRUE(colourForm.match(text).hasMatch()) << key << ": " << text.toStdString();
+    for (const SkinColorKey &key : skinColorKeys) {
+        const QString text = QString::fromStdString(ini.Get(skinColorGroup, key.key, ""));
+        EXPECT_TRUE(colourForm.match(text).hasMatch()) << key.key << ": " << text.toStdString();
     }
     // Light text on the dark ground.
-    for (const QString *text : {&def.nameColorText, &def.volumeColorText, &def.detailsColorText,
-                                &def.currentTimeColorText, &def.trackTimeColorText})
-        EXPECT_GE(colorFromText(*text).lightness(), 140) << text->toStdString();
+    for (const SkinColorKey &key : skinColorKeys)
+        EXPECT_GE(colorFromText(def.*key.text).lightness(), 140) << key.key;
 }
 
 TEST_F(DefaultSkin, HasEveryPictureWithTransparencyWhereItLiesOverTheGround)

@@ -97,9 +97,9 @@ bool writeTestSkin(const QString &skinDir, const TestSkin &skin)
             if (qstrcmp(key.group, group) == 0)
                 out << key.key << " = " << skin.layout.*key.member << "\n";
     }
-    out << "[Colors]\n";
-    for (int i = 0; i < 5; ++i)
-        out << skinColorKeys[i] << " = " << skin.colorTexts[i] << "\n";
+    out << "[" << skinColorGroup << "]\n";
+    for (size_t i = 0; i < std::size(skinColorKeys); ++i)
+        out << skinColorKeys[i].key << " = " << skin.colorTexts[i] << "\n";
     out.flush();
     return ini.error() == QFile::NoError;
 }

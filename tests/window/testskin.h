@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <iterator>
+
 // The picture files of a skin, in the order the window loads them.
 QStringList testSkinPictures();
 
@@ -20,8 +22,8 @@ struct TestSkin
 {
     SkinLayout layout{}; // written to skin.ini, every key
     // Colour texts in the order name, volume, details, current time, track time.
-    QString colorTexts[5] = {"255,255,255", "255,255,255", "255,255,255", "255,255,255",
-                             "255,255,255"};
+    QString colorTexts[std::size(skinColorKeys)] = {"255,255,255", "255,255,255", "255,255,255",
+                                                    "255,255,255", "255,255,255"};
     QSize pictureSize{10, 10};  // size of every picture not named in `sizes`
     QMap<QString, QSize> sizes; // file name -> size, e.g. {"bg_play.png", {240, 200}}
     QStringList missing;        // pictures not written at all

@@ -142,9 +142,9 @@ private:
         static const QRegularExpression fixedColumns(
             QStringLiteral("^\\d{3}.\\d{3}.\\d{3}$"),
             QRegularExpression::DotMatchesEverythingOption);
-        const QString group = QStringLiteral("Colors");
-        for (const char *keyName : skinColorKeys) {
-            const QString key = QString::fromLatin1(keyName);
+        const QString group = QString::fromLatin1(skinColorGroup);
+        for (const SkinColorKey &entry : skinColorKeys) {
+            const QString key = QString::fromLatin1(entry.key);
             const QString subject = group + QLatin1Char('/') + key;
             if (!config.hasEntry(group, key)) {
                 report(subject, QStringLiteral("missing, shown black (000,000,000)"));
@@ -183,22 +183,16 @@ private:
 
     void checkBars()
     {
-        static const struct
-        {
-            const char *file;
-            const char *bar;
-        } bars[] = {
-            {"volumebar.png", "the volume bar never shows"},
-            {"progressbar.png", "the progress bar never shows"},
-            {"equal.png", "the equalizer bars never show"},
-        };
-        for (const auto &bar : bars) {
-            const QSize size = pictureSize(bar.file);
+        for (const SkinPicture &picture : skinPictures) {
+            if (!picture.whenEmpty)
+                continue;
+            const QSize size = pictureSize(picture.file);
             if (size.width() <= 0 || size.height() <= 0)
-                report(QString::fromLatin1(bar.file), QStringLiteral("%1x%2 pixels: %3")
-                                                          .arg(size.width())
-                                                          .arg(size.height())
-                                                          .arg(QLatin1String(bar.bar)));
+                report(QString::fromLatin1(picture.file),
+                       QStringLiteral("%1x%2 pixels: %3")
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(QLatin1String(picture.whenEmpty)));
         }
     }
 
@@ -221,99 +215,72 @@ private:
                         extent));
     }
 
-    // A picture drawn with its top-left corner at each of `corners`.
-    void checkPicture(const char *file, const QString &prefix, const QList<QPoint> &corners,
-                      const QString &xKey = QString(), const QString &yKey = QString())
+    // A picture where its row places it: the box from the first repeat to the last.
+    void checkPicture(const SkinPicture &picture)
     {
-        const QSize size = pictureSize(file);
-        if (size.isEmpty() || corners.isEmpty())
+        const PicturePlacement &at = picture.placement;
+        const QSize size = pictureSize(picture.file);
+        if (size.isEmpty() || at.background)
             return; // an empty picture draws nothing
-        Coord left = std::numeric_limits<Coord>::max(), top = left;
-        Coord right = std::numeric_limits<Coord>::min(), bottom = right;
-        for (const QPoint &corner : corners) {
-            left = std::min<Coord>(left, corner.x());
-            top = std::min<Coord>(top, corner.y());
-            right = std::max<Coord>(right, Coord(corner.x()) + size.width());
-            bottom = std::max<Coord>(bottom, Coord(corner.y()) + size.height());
-        }
-        const QString what = QString::fromLatin1(file);
-        checkSpan(xKey.isEmpty() ? prefix + QStringLiteral("_X") : xKey, what, left, right,
-                  screenWidth, true);
-        checkSpan(yKey.isEmpty() ? prefix + QStringLiteral("_Y") : yKey, what, top, bottom,
-                  m_windowHeight, false);
-    }
-
-    // A text drawn from (x, y) on its baseline y + fontSize: its first pixel and the
-    // rows from its top to its baseline.
-    void checkText(const QString &prefix, const QString &what, Coord x, Coord y, Coord fontSize)
-    {
-        checkSpan(prefix + QStringLiteral("_X"), what, x, x + 1, screenWidth, true);
-        checkSpan(prefix + QStringLiteral("_Y"), what, y, y + std::max<Coord>(fontSize, 1),
-                  m_windowHeight, false);
-    }
-
-    void checkPlacement()
-    {
-        const QSize background = pictureSize("bg_play.png");
-        m_windowHeight = background.height();
-        if (m_windowHeight <= 0) {
-            report(QStringLiteral("bg_play.png"),
-                   QStringLiteral("the window is as high as this picture: without it the window "
-                                  "is 0 pixels high and shows nothing"));
-            return;
-        }
-        for (const char *file : {"bg_play.png", "bg_eq.png"}) {
-            const QSize size = pictureSize(file);
-            if (size.isEmpty())
-                continue;
-            if (size.width() < screenWidth || size.height() < m_windowHeight)
-                report(QString::fromLatin1(file),
-                       QStringLiteral("%1x%2 does not cover the %3x%4 window: the rest of the "
-                                      "screen is left unpainted")
-                           .arg(size.width())
-                           .arg(size.height())
-                           .arg(screenWidth)
-                           .arg(m_windowHeight));
-            else if (size.width() > screenWidth || size.height() > m_windowHeight)
-                report(QString::fromLatin1(file),
-                       QStringLiteral("%1x%2 is larger than the %3x%4 window: the rest is never "
-                                      "shown")
-                           .arg(size.width())
-                           .arg(size.height())
-                           .arg(screenWidth)
-                           .arg(m_windowHeight));
-        }
-
         const SkinLayout &l = m_definition.layout;
-        const auto at = [](int x, int y) { return QList<QPoint>{QPoint(x, y)}; };
+        const Coord step = at.step ? l.*at.step : 0;
+        const Coord reach = step * (at.count - 1);
+        Coord left = l.*at.x, top = l.*at.y;
+        if (at.standsOnY)
+            top -= size.height();
+        // Repeats run one way or the other; the box covers both ends.
+        Coord right = left + size.width(), bottom = top + size.height();
+        if (at.down) {
+            top = std::min(top, top + reach);
+            bottom = std::max(bottom, bottom + reach);
+        } else {
+            left = std::min(left, left + reach);
+            right = std::max(right, right + reach);
+        }
+        const QString file = QString::fromLatin1(picture.file);
+        checkSpan(keyOf(at.x), at.xWhat ? QString::fromLatin1(at.xWhat) : file, left, right,
+                  screenWidth, true);
+        checkSpan(keyOf(at.y), at.yWhat ? QString::fromLatin1(at.yWhat) : file, top, bottom,
+                  m_windowHeight, false);
+    }
 
-        // Player screen.
-        for (const char *file : {"play.png", "pause.png", "stop.png"})
-            checkPicture(file, QStringLiteral("PlayPauseButton"),
-                         at(l.PlayPauseButton_X, l.PlayPauseButton_Y));
-        for (const char *file : {"next.png", "forward.png"})
-            checkPicture(file, QStringLiteral("NextButton"), at(l.NextButton_X, l.NextButton_Y));
-        for (const char *file : {"prew.png", "rewind.png"})
-            checkPicture(file, QStringLiteral("PrewButton"), at(l.PrewButton_X, l.PrewButton_Y));
-        checkPicture("volumebar.png", QStringLiteral("VolumeBar"),
-                     at(l.VolumeBar_X, l.VolumeBar_Y));
-        for (const char *file : {"volume.png", "mute.png"})
-            checkPicture(file, QStringLiteral("VolumeMute"), at(l.VolumeMute_X, l.VolumeMute_Y));
-        checkPicture("progressbar.png", QStringLiteral("ProgressBar"),
-                     at(l.ProgressBar_X, l.ProgressBar_Y));
-        checkPicture("shuffle.png", QStringLiteral("Shuffle"), at(l.Shuffle_X, l.Shuffle_Y));
-        checkPicture("repeat.png", QStringLiteral("Repeat"), at(l.Repeat_X, l.Repeat_Y));
+    // The skin.ini key of a member of SkinLayout.
+    static QString keyOf(int32_t SkinLayout::*member)
+    {
+        for (const SkinLayoutKey &entry : skinLayoutKeys)
+            if (entry.member == member)
+                return QString::fromLatin1(entry.key);
+        return QString();
+    }
 
-        checkText(QStringLiteral("VolumeText"), QStringLiteral("the volume text"), l.VolumeText_X,
-                  l.VolumeText_Y, l.VolumeFontSize);
-        checkText(QStringLiteral("TrackTime"), QStringLiteral("the track length"), l.TrackTime_X,
-                  l.TrackTime_Y, l.TrackTimeFontSize);
-        checkText(QStringLiteral("CurrentTime"), QStringLiteral("the elapsed time"),
-                  l.CurrentTime_X, l.CurrentTime_Y, l.CurrentTimeFontSize);
-        checkText(QStringLiteral("PlaylistDetail"), QStringLiteral("the playlist position"),
-                  l.PlaylistDetail_X, l.PlaylistDetail_Y, l.DetailsFontSize);
-        checkText(QStringLiteral("TrackDetail"), QStringLiteral("the stream details"),
-                  l.TrackDetail_X, l.TrackDetail_Y, l.DetailsFontSize);
+    // The player screen's texts, each drawn from (x, y) on its baseline y + its font
+    // size: its first pixel and the rows from its top to its baseline.
+    void checkTexts()
+    {
+        static const struct
+        {
+            int32_t SkinLayout::*x, SkinLayout::*y, SkinLayout::*fontSize;
+            const char *what;
+        } texts[] = {
+            {&SkinLayout::VolumeText_X, &SkinLayout::VolumeText_Y, &SkinLayout::VolumeFontSize,
+             "the volume text"},
+            {&SkinLayout::TrackTime_X, &SkinLayout::TrackTime_Y, &SkinLayout::TrackTimeFontSize,
+             "the track length"},
+            {&SkinLayout::CurrentTime_X, &SkinLayout::CurrentTime_Y,
+             &SkinLayout::CurrentTimeFontSize, "the elapsed time"},
+            {&SkinLayout::PlaylistDetail_X, &SkinLayout::PlaylistDetail_Y,
+             &SkinLayout::DetailsFontSize, "the playlist position"},
+            {&SkinLayout::TrackDetail_X, &SkinLayout::TrackDetail_Y, &SkinLayout::DetailsFontSize,
+             "the stream details"},
+        };
+        const SkinLayout &l = m_definition.layout;
+        for (const auto &text : texts) {
+            const QString what = QString::fromLatin1(text.what);
+            const Coord x = l.*text.x, y = l.*text.y;
+            checkSpan(keyOf(text.x), what, x, x + 1, screenWidth, true);
+            checkSpan(keyOf(text.y), what, y, y + std::max<Coord>(l.*text.fontSize, 1),
+                      m_windowHeight, false);
+        }
 
         if (l.NameText_W <= 0)
             report(QStringLiteral("Positions/NameText_W"),
@@ -328,60 +295,66 @@ private:
                       Coord(l.NameText_Y) + l.NameText_H, m_windowHeight, false);
         }
 
-        // Equalizer screen: eleven columns, ten bands and the preamplification.
-        QList<QPoint> cursorColumns;
-        const QSize bar = pictureSize("equal.png");
-        Coord barsLeft = std::numeric_limits<Coord>::max();
-        Coord barsRight = std::numeric_limits<Coord>::min();
-        for (int column = 0; column <= 10; ++column) {
-            const Coord x = Coord(l.Equal_X) + Coord(column) * l.Equal_Interval;
-            barsLeft = std::min(barsLeft, x);
-            barsRight = std::max(barsRight, x + bar.width());
-            cursorColumns << QPoint(
-                int(std::clamp<Coord>(Coord(l.EqualCursor_X) + Coord(column) * l.Equal_Interval,
-                                      std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::max())),
-                l.EqualCursor_Y);
-        }
-        if (!bar.isEmpty()) {
-            const QString what = QStringLiteral("the equalizer's 11 columns of equal.png");
-            checkSpan(QStringLiteral("Equal_X"), what, barsLeft, barsRight, screenWidth, true);
-            // A full bar stands on the base line: rows Equal_Y - height to Equal_Y - 1.
-            checkSpan(QStringLiteral("Equal_Y"), QStringLiteral("a full equalizer bar"),
-                      Coord(l.Equal_Y) - bar.height(), l.Equal_Y, m_windowHeight, false);
-        }
-        checkPicture("equalcursor.png", QStringLiteral("EqualCursor"), cursorColumns);
-
-        // Settings screen: three rows, the first two with an on/off mark.
-        QList<QPoint> cursorRows, markRows;
-        Coord labelsTop = std::numeric_limits<Coord>::max();
-        Coord labelsBottom = std::numeric_limits<Coord>::min();
-        for (int row = 0; row < 3; ++row) {
-            const Coord offset = Coord(row) * l.Settings_Interval;
-            const Coord labelTop = l.Settings_Y + offset;
-            labelsTop = std::min(labelsTop, labelTop);
-            labelsBottom = std::max(labelsBottom, labelTop + std::max<Coord>(l.DetailsFontSize, 1));
-            const int y =
-                int(std::clamp<Coord>(l.SettingsCursor_Y + offset, std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::max()));
-            cursorRows << QPoint(l.SettingsCursor_X, y);
-            if (row < 2)
-                markRows << QPoint(l.SettingsStatus_X, y);
-        }
+        // The settings labels: one a row, in the rows of the settings cursor.
+        const Coord labelsTop = l.Settings_Y;
+        const Coord labelsBottom = labelsTop + std::max<Coord>(l.DetailsFontSize, 1);
+        const Coord reach = Coord(settingsRowCount - 1) * l.Settings_Interval;
         checkSpan(QStringLiteral("Settings_X"), QStringLiteral("the settings labels"), l.Settings_X,
                   Coord(l.Settings_X) + 1, screenWidth, true);
-        checkSpan(QStringLiteral("Settings_Y"), QStringLiteral("the settings labels"), labelsTop,
-                  labelsBottom, m_windowHeight, false);
-        checkPicture("setcursor.png", QStringLiteral("SettingsCursor"), cursorRows);
-        for (const char *file : {"on.png", "off.png"})
-            checkPicture(file, QString(), markRows, QStringLiteral("SettingsStatus_X"),
-                         QStringLiteral("SettingsCursor_Y"));
+        checkSpan(QStringLiteral("Settings_Y"), QStringLiteral("the settings labels"),
+                  std::min(labelsTop, labelsTop + reach),
+                  std::max(labelsBottom, labelsBottom + reach), m_windowHeight, false);
+    }
 
-        // Playlist screen: the settings rows, as many as its background holds.
-        const int shownHeight = std::min(pictureSize("bg_eq.png").height(), m_windowHeight);
+    // A background as large as the window covers it and shows all of itself.
+    void checkBackground(const SkinPicture &picture)
+    {
+        const QSize size = pictureSize(picture.file);
+        if (size.isEmpty())
+            return;
+        if (size.width() < screenWidth || size.height() < m_windowHeight)
+            report(QString::fromLatin1(picture.file),
+                   QStringLiteral("%1x%2 does not cover the %3x%4 window: the rest of the "
+                                  "screen is left unpainted")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(screenWidth)
+                       .arg(m_windowHeight));
+        else if (size.width() > screenWidth || size.height() > m_windowHeight)
+            report(QString::fromLatin1(picture.file),
+                   QStringLiteral("%1x%2 is larger than the %3x%4 window: the rest is never "
+                                  "shown")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(screenWidth)
+                       .arg(m_windowHeight));
+    }
+
+    void checkPlacement()
+    {
+        const char *const windowPicture = skinPictureFile(&TovelPlayer::bgPlayPixmap);
+        m_windowHeight = pictureSize(windowPicture).height();
+        if (m_windowHeight <= 0) {
+            report(QString::fromLatin1(windowPicture),
+                   QStringLiteral("the window is as high as this picture: without it the window "
+                                  "is 0 pixels high and shows nothing"));
+            return;
+        }
+        checkTexts();
+        for (const SkinPicture &picture : skinPictures) {
+            if (picture.placement.background)
+                checkBackground(picture);
+            else
+                checkPicture(picture);
+        }
+
+        // The playlist screen: the settings rows, as many as its background holds.
+        const SkinLayout &l = m_definition.layout;
+        const char *const listPicture = skinPictureFile(&TovelPlayer::bgEqPixmap);
+        const int shownHeight = std::min(pictureSize(listPicture).height(), m_windowHeight);
         const int rows = playlistRowsHeld(shownHeight, l);
         if (rows < playlistRowsWanted)
-            report(QStringLiteral("bg_eq.png"),
+            report(QString::fromLatin1(listPicture),
                    QStringLiteral("holds %1 of the playlist screen's rows (from Settings_Y %2, "
                                   "Settings_Interval %3 apart, in the %4 pixels shown): fewer than "
                                   "%5 leave little of a list in sight")
