@@ -1,8 +1,10 @@
-// Draws Tovel's default skin: the twenty pictures and the skin.ini that places
-// them, written into the folder named on the command line. The layout below is the
-// one source of both, so pictures and positions always agree.
+// Draws Tovel's default skin: the pictures of the skin's table and the skin.ini that
+// places them, written into the folder named on the command line. The layout below
+// is the one source of both, so pictures and positions always agree.
 //
 //     tovel-draw-skin OUTPUT_DIR
+#include "skinlayout.h"
+#include "skinpictures.h"
 #include "systemfont.h"
 
 #include <QDir>
@@ -15,13 +17,15 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 namespace {
 
-constexpr int ScreenW = 240;
-constexpr int ScreenH = 320;
+constexpr int ScreenW = screenWidth;
+constexpr int ScreenH = screenHeight;
 
 // Palette: a dark blue-grey ground, one cyan accent, amber for pause, red for mute.
 const QColor groundTop(18, 23, 31);
@@ -54,65 +58,51 @@ constexpr int volumeSegment = 7;
 // Equalizer bar: segments of this pitch (6 px = 1 dB at 192 px for 32 dB).
 constexpr int equalSegment = 6;
 
-struct Entry
+QString colorText(const QColor &c)
 {
-    const char *key;
-    int value;
-};
-
-// Positions and font sizes, in the order of the skin's keys. Font sizes count one
-// point per pixel, in the system font's light face; a text's baseline is at Y +
-// its size. The title box is the title font's ascent and descent plus one pixel:
-// a centred title then shares the scrolling title's baseline, and both show the
-// accents of capitals (a pixel above the ascent) and the descenders.
-const Entry positions[] = {
-    {"PlayPauseButton_X", 84}, {"PlayPauseButton_Y", 156}, {"NextButton_X", 166},
-    {"NextButton_Y", 164},     {"PrewButton_X", 18},       {"PrewButton_Y", 164},
-    {"VolumeBar_X", 44},       {"VolumeBar_Y", 264},       {"VolumeText_X", 192},
-    {"VolumeText_Y", 257},     {"VolumeMute_X", 12},       {"VolumeMute_Y", 259},
-    {"TrackTime_X", 176},      {"TrackTime_Y", 107},       {"ProgressBar_X", 12},
-    {"ProgressBar_Y", 136},    {"CurrentTime_X", 12},      {"CurrentTime_Y", 93},
-    {"Shuffle_X", 10},         {"Shuffle_Y", 5},           {"Repeat_X", 38},
-    {"Repeat_Y", 5},           {"Equal_Interval", 20},     {"Equal_X", 13},
-    {"Equal_Y", 282},          {"EqualCursor_X", 10},      {"EqualCursor_Y", 80},
-    {"Settings_Interval", 42}, {"Settings_X", 40},         {"Settings_Y", 49},
-    {"SettingsCursor_X", 8},   {"SettingsCursor_Y", 40},   {"SettingsStatus_X", 186},
-    {"PlaylistDetail_X", 172}, {"PlaylistDetail_Y", 3},    {"TrackDetail_X", 12},
-    {"TrackDetail_Y", 63},     {"NameText_X", 12},         {"NameText_Y", 39},
-    {"NameText_W", 216},       {"NameText_H", 20},
-};
-const Entry fonts[] = {
-    {"NameFontSize", 15},        {"VolumeFontSize", 13},    {"DetailsFontSize", 12},
-    {"CurrentTimeFontSize", 29}, {"TrackTimeFontSize", 15},
-};
-struct ColorEntry
-{
-    const char *key;
-    QColor color;
-};
-const ColorEntry colors[] = {
-    {"NameFontColor", QColor(238, 242, 246)},      {"VolumeFontColor", QColor(205, 214, 226)},
-    {"DetailsFontColor", QColor(178, 192, 208)},   {"CurrentTimeFontColor", accentLight},
-    {"TrackTimeFontColor", QColor(178, 192, 208)},
-};
-
-template <size_t N> int valueOf(const Entry (&entries)[N], const char *key)
-{
-    for (const Entry &e : entries)
-        if (qstrcmp(e.key, key) == 0)
-            return e.value;
-    qFatal("no skin key %s", key);
+    return QString::asprintf("%03d,%03d,%03d", c.red(), c.green(), c.blue());
 }
 
-int at(const char *key)
+// Positions, font sizes and colours. Font sizes count one point per pixel, in the
+// system font's light face; a text's baseline is at Y + its size. The title box is
+// the title font's ascent and descent plus one pixel: a centred title then shares the
+// scrolling title's baseline, and both show the accents of capitals (a pixel above
+// the ascent) and the descenders.
+SkinDefinition defaultSkin()
 {
-    return valueOf(positions, key);
+    SkinDefinition skin;
+    SkinLayout &l = skin.layout;
+    l.PlayPauseButton_X = 84, l.PlayPauseButton_Y = 156;
+    l.NextButton_X = 166, l.NextButton_Y = 164;
+    l.PrewButton_X = 18, l.PrewButton_Y = 164;
+    l.VolumeBar_X = 44, l.VolumeBar_Y = 264;
+    l.VolumeText_X = 192, l.VolumeText_Y = 257;
+    l.VolumeMute_X = 12, l.VolumeMute_Y = 259;
+    l.TrackTime_X = 176, l.TrackTime_Y = 107;
+    l.ProgressBar_X = 12, l.ProgressBar_Y = 136;
+    l.CurrentTime_X = 12, l.CurrentTime_Y = 93;
+    l.Shuffle_X = 10, l.Shuffle_Y = 5;
+    l.Repeat_X = 38, l.Repeat_Y = 5;
+    l.Equal_Interval = 20, l.Equal_X = 13, l.Equal_Y = 282;
+    l.EqualCursor_X = 10, l.EqualCursor_Y = 80;
+    l.Settings_Interval = 42, l.Settings_X = 40, l.Settings_Y = 49;
+    l.SettingsCursor_X = 8, l.SettingsCursor_Y = 40, l.SettingsStatus_X = 186;
+    l.PlaylistDetail_X = 172, l.PlaylistDetail_Y = 3;
+    l.TrackDetail_X = 12, l.TrackDetail_Y = 63;
+    l.NameText_X = 12, l.NameText_Y = 39, l.NameText_W = 216, l.NameText_H = 20;
+    l.NameFontSize = 15, l.VolumeFontSize = 13, l.DetailsFontSize = 12;
+    l.CurrentTimeFontSize = 29, l.TrackTimeFontSize = 15;
+
+    skin.nameColorText = colorText(QColor(238, 242, 246));
+    skin.volumeColorText = colorText(QColor(205, 214, 226));
+    skin.detailsColorText = colorText(QColor(178, 192, 208));
+    skin.currentTimeColorText = colorText(accentLight);
+    skin.trackTimeColorText = colorText(QColor(178, 192, 208));
+    return skin;
 }
 
-QPoint pointOf(const char *prefix)
-{
-    return QPoint(at(QByteArray(prefix).append("_X")), at(QByteArray(prefix).append("_Y")));
-}
+const SkinDefinition skin = defaultSkin();
+const SkinLayout &layout = skin.layout;
 
 QImage canvas(QSize size)
 {
@@ -334,18 +324,18 @@ QImage playerBackground()
 
         // Ghosts of the mode marks, so that a mark lights up in place when on.
         p.save();
-        p.translate(pointOf("Shuffle"));
+        p.translate(layout.Shuffle_X, layout.Shuffle_Y);
         drawShuffle(p, ghost);
         p.restore();
         p.save();
-        p.translate(pointOf("Repeat"));
+        p.translate(layout.Repeat_X, layout.Repeat_Y);
         drawRepeat(p, ghost);
         p.restore();
 
         // Playlist symbol in front of the position text.
         p.setPen(Qt::NoPen);
         p.setBrush(dimText);
-        const int listX = at("PlaylistDetail_X") - 16;
+        const int listX = layout.PlaylistDetail_X - 16;
         for (int i = 0; i < 3; ++i) {
             p.drawRect(QRectF(listX, 8 + i * 4, 2, 2));
             p.drawRect(QRectF(listX + 4, 8 + i * 4, 8, 2));
@@ -358,7 +348,8 @@ QImage playerBackground()
         p.drawRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 
         // Empty track of the progress bar.
-        const QRectF track(QPointF(pointOf("ProgressBar")), QSizeF(progressBarSize));
+        const QRectF track(QPointF(layout.ProgressBar_X, layout.ProgressBar_Y),
+                           QSizeF(progressBarSize));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(32, 40, 52));
         p.drawRoundedRect(track, 3, 3);
@@ -366,13 +357,13 @@ QImage playerBackground()
         // Separator between track length and elapsed time.
         p.setFont(markFont(14));
         p.setPen(dimText);
-        p.drawText(QPointF(at("TrackTime_X") - 12,
-                           at("TrackTime_Y") + valueOf(fonts, "TrackTimeFontSize") + 1),
-                   "/");
+        p.drawText(
+            QPointF(layout.TrackTime_X - 12, layout.TrackTime_Y + layout.TrackTimeFontSize + 1),
+            "/");
 
         // Empty segments of the volume bar.
-        drawSegments(p, QRect(pointOf("VolumeBar"), volumeBarSize), volumeSegment,
-                     QColor(32, 40, 52));
+        drawSegments(p, QRect(QPoint(layout.VolumeBar_X, layout.VolumeBar_Y), volumeBarSize),
+                     volumeSegment, QColor(32, 40, 52));
 
         // Footer: settings key hint and the name.
         drawKeyHint(p, 10, "F1");
@@ -399,7 +390,7 @@ QImage settingsBackground()
         p.drawPath(triangleLeft(QRectF(34, ScreenH - 14, 6, 9)));
         p.drawRect(QRectF(39, ScreenH - 11, 6, 3));
         // A faint line marks the equalizer's 0 dB level.
-        const int zero = at("Equal_Y") - equalSize.height() / 2;
+        const int zero = layout.Equal_Y - equalSize.height() / 2;
         p.setPen(QPen(QColor(34, 42, 54), 1, Qt::DashLine));
         p.drawLine(QPointF(8, zero + 0.5), QPointF(ScreenW - 8, zero + 0.5));
     });
@@ -518,11 +509,6 @@ bool save(const QImage &image, const QDir &dir, const char *name)
     return true;
 }
 
-QString colorText(const QColor &c)
-{
-    return QString::asprintf("%03d,%03d,%03d", c.red(), c.green(), c.blue());
-}
-
 bool writeSkinIni(const QDir &dir)
 {
     QFile file(dir.filePath("skin.ini"));
@@ -533,15 +519,15 @@ bool writeSkinIni(const QDir &dir)
            "; there and run scripts/draw-skin, so that pictures and positions agree.\n"
            "; Texts: X is the left end, the baseline lies at Y + the font size; font\n"
            "; sizes count one point per pixel.\n";
-    out << "\n[Positions]\n";
-    for (const Entry &e : positions)
-        out << e.key << " = " << e.value << "\n";
-    out << "\n[Fonts]\n";
-    for (const Entry &e : fonts)
-        out << e.key << " = " << e.value << "\n";
-    out << "\n[Colors]\n";
-    for (const ColorEntry &e : colors)
-        out << e.key << " = " << colorText(e.color) << "\n";
+    for (const char *group : {"Positions", "Fonts"}) {
+        out << "\n[" << group << "]\n";
+        for (const SkinLayoutKey &key : skinLayoutKeys)
+            if (qstrcmp(key.group, group) == 0)
+                out << key.key << " = " << layout.*key.member << "\n";
+    }
+    out << "\n[" << skinColorGroup << "]\n";
+    for (const SkinColorKey &key : skinColorKeys)
+        out << key.key << " = " << skin.*key.text << "\n";
     out.flush();
     return file.error() == QFile::NoError;
 }
@@ -584,48 +570,58 @@ int main(int argc, char **argv)
         return path;
     };
 
+    // Each picture of the skin's table, by the window member it is loaded into.
     const struct
     {
-        const char *name;
+        QPixmap TovelPlayer::*pixmap;
         QImage image;
-    } pictures[] = {
-        {"bg_play.png", playerBackground()},
-        {"bg_eq.png", settingsBackground()},
-        {"play.png", stateButton(accent, playSymbol)},
-        {"pause.png", stateButton(amber, pauseSymbol)},
-        {"stop.png", stateButton(QColor(170, 180, 192), stopSymbol)},
-        {"next.png", seekButton(true, true, false)},
-        {"prew.png", seekButton(false, true, false)},
-        {"forward.png", seekButton(true, false, true)},
-        {"rewind.png", seekButton(false, false, true)},
-        {"volumebar.png", volumeBar()},
-        {"volume.png", paint(speakerSize,
-                             [](QPainter &p) {
-                                 drawSpeaker(p, iconLight);
-                                 p.setPen(QPen(iconLight, 1.6, Qt::SolidLine, Qt::RoundCap));
-                                 p.setBrush(Qt::NoBrush);
-                                 p.drawArc(QRectF(8, 5, 8, 10), -50 * 16, 100 * 16);
-                                 p.drawArc(QRectF(8, 1.5, 14, 17), -50 * 16, 100 * 16);
-                             })},
-        {"mute.png", paint(speakerSize,
-                           [](QPainter &p) {
-                               drawSpeaker(p, QColor(130, 142, 158));
-                               p.setPen(QPen(alarm, 2, Qt::SolidLine, Qt::RoundCap));
-                               p.drawLine(QPointF(15, 6), QPointF(23, 14));
-                               p.drawLine(QPointF(23, 6), QPointF(15, 14));
-                           })},
-        {"progressbar.png", progressBar()},
-        {"shuffle.png", paint(modeSize, [](QPainter &p) { drawShuffle(p, accent); })},
-        {"repeat.png", paint(modeSize, [](QPainter &p) { drawRepeat(p, accent); })},
-        {"equal.png", equalBar()},
-        {"equalcursor.png", equalCursor()},
-        {"setcursor.png", setCursor()},
-        {"on.png", toggleSwitch(true)},
-        {"off.png", toggleSwitch(false)},
+    } drawings[] = {
+        {&TovelPlayer::bgPlayPixmap, playerBackground()},
+        {&TovelPlayer::bgEqPixmap, settingsBackground()},
+        {&TovelPlayer::playPixmap, stateButton(accent, playSymbol)},
+        {&TovelPlayer::pausePixmap, stateButton(amber, pauseSymbol)},
+        {&TovelPlayer::stopPixmap, stateButton(QColor(170, 180, 192), stopSymbol)},
+        {&TovelPlayer::nextPixmap, seekButton(true, true, false)},
+        {&TovelPlayer::prewPixmap, seekButton(false, true, false)},
+        {&TovelPlayer::forwardPixmap, seekButton(true, false, true)},
+        {&TovelPlayer::rewindPixmap, seekButton(false, false, true)},
+        {&TovelPlayer::volumeBarPixmap, volumeBar()},
+        {&TovelPlayer::volumePixmap,
+         paint(speakerSize,
+               [](QPainter &p) {
+                   drawSpeaker(p, iconLight);
+                   p.setPen(QPen(iconLight, 1.6, Qt::SolidLine, Qt::RoundCap));
+                   p.setBrush(Qt::NoBrush);
+                   p.drawArc(QRectF(8, 5, 8, 10), -50 * 16, 100 * 16);
+                   p.drawArc(QRectF(8, 1.5, 14, 17), -50 * 16, 100 * 16);
+               })},
+        {&TovelPlayer::mutePixmap, paint(speakerSize,
+                                         [](QPainter &p) {
+                                             drawSpeaker(p, QColor(130, 142, 158));
+                                             p.setPen(QPen(alarm, 2, Qt::SolidLine, Qt::RoundCap));
+                                             p.drawLine(QPointF(15, 6), QPointF(23, 14));
+                                             p.drawLine(QPointF(23, 6), QPointF(15, 14));
+                                         })},
+        {&TovelPlayer::progressBarPixmap, progressBar()},
+        {&TovelPlayer::shufflePixmap, paint(modeSize, [](QPainter &p) { drawShuffle(p, accent); })},
+        {&TovelPlayer::repeatPixmap, paint(modeSize, [](QPainter &p) { drawRepeat(p, accent); })},
+        {&TovelPlayer::equalPixmap, equalBar()},
+        {&TovelPlayer::equalCursorPixmap, equalCursor()},
+        {&TovelPlayer::setCursorPixmap, setCursor()},
+        {&TovelPlayer::onPixmap, toggleSwitch(true)},
+        {&TovelPlayer::offPixmap, toggleSwitch(false)},
     };
     bool ok = true;
-    for (const auto &picture : pictures)
-        ok = save(picture.image, dir, picture.name) && ok;
+    for (const SkinPicture &picture : skinPictures) {
+        const auto drawn = std::find_if(std::begin(drawings), std::end(drawings),
+                                        [&](const auto &d) { return d.pixmap == picture.pixmap; });
+        if (drawn == std::end(drawings)) {
+            std::fprintf(stderr, "tovel-draw-skin: nothing draws %s\n", picture.file);
+            ok = false;
+            continue;
+        }
+        ok = save(drawn->image, dir, picture.file) && ok;
+    }
     if (!writeSkinIni(dir)) {
         std::fprintf(stderr, "tovel-draw-skin: cannot write skin.ini\n");
         ok = false;

@@ -1,4 +1,6 @@
 // tovel-skin check on complete skins and on a table of broken ones.
+#include "programrun.h"
+#include "skinpictures.h"
 #include "skintoolrun.h"
 #include "testskin.h"
 
@@ -101,12 +103,36 @@ TEST(SkinCheck, CompleteSkinsReportNothing)
     threeRows.layout.Settings_Y = 110;
     const QString threeRowsDir = skinPath("three_playlist_rows");
     ASSERT_TRUE(writeTestSkin(threeRowsDir, threeRows));
-    for (const QString &dir : {solid, threeRowsDir, QStringLiteral(TOVEL_DEFAULT_SKIN)}) {
+    // The default skin as its drawing tool makes it now, from the same tables.
+    const QString drawn = skinPath("drawn");
+    const ProgramRun draw = runProgram(QStringLiteral(TOVEL_DRAW_SKIN), {drawn});
+    ASSERT_EQ(draw.status, 0) << draw.err.constData();
+    for (const QString &dir : {solid, threeRowsDir, drawn, QStringLiteral(TOVEL_DEFAULT_SKIN)}) {
         if (!QFileInfo(dir).isDir())
             continue; // the shipped skin is checked wherever the source tree has it
         const ToolRun run = runSkinTool({"check", dir});
         EXPECT_EQ(run.status, 0) << qPrintable(dir) << "\n" << qPrintable(run.lines.join('\n'));
         EXPECT_TRUE(run.lines.isEmpty()) << qPrintable(run.lines.join('\n'));
+    }
+}
+
+// Each picture as large as the window is partly off screen wherever the spaced skin
+// puts it: the check must name every one, whatever screen draws it.
+TEST(SkinCheck, FollowsEveryPictureToItsPlace)
+{
+    for (const SkinPicture &picture : skinPictures) {
+        if (picture.placement.background)
+            continue;
+        TestSkin skin = TestSkin::spaced();
+        skin.sizes[picture.file] = {240, 200};
+        const QString dir = skinPath(QByteArray("oversized_").append(picture.file).constData());
+        ASSERT_TRUE(writeTestSkin(dir, skin));
+        const ToolRun run = runSkinTool({"check", dir});
+        EXPECT_EQ(run.status, 1) << picture.file;
+        const QRegularExpression named(QStringLiteral("^Positions/\\w+: .*%1 at .* outside")
+                                           .arg(QRegularExpression::escape(picture.file)));
+        EXPECT_FALSE(run.lines.filter(named).isEmpty()) << picture.file << "\n"
+                                                        << qPrintable(run.lines.join('\n'));
     }
 }
 

@@ -220,7 +220,7 @@ private:
     {
         const PicturePlacement &at = picture.placement;
         const QSize size = pictureSize(picture.file);
-        if (size.isEmpty() || at.background)
+        if (size.isEmpty() || at.background || !at.x || !at.y)
             return; // an empty picture draws nothing
         const SkinLayout &l = m_definition.layout;
         const Coord step = at.step ? l.*at.step : 0;
