@@ -4,6 +4,7 @@
 #include "previewstate.h"
 #include "simulatedplayer.h"
 #include "skinfolder.h"
+#include "skinpictures.h"
 #include "systemfont.h"
 #include "tovelplayer.h"
 
@@ -218,9 +219,8 @@ int previewSkin(int argc, char **argv, const char *skinDirArg, const char *outDi
     useSystemFont();
     TovelPlayer window;
     if (window.backBuffer.isNull()) {
-        fail(QStringLiteral("%1: no readable bg_play.png: the window is 0 pixels high and shows "
-                            "nothing")
-                 .arg(skinDir));
+        fail(QStringLiteral("%1: no readable %2: the window is 0 pixels high and shows nothing")
+                 .arg(skinDir, QLatin1String(skinPictureFile(&TovelPlayer::bgPlayPixmap))));
         return 1;
     }
     setPreviewState(window);
