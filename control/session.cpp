@@ -85,7 +85,7 @@ Transfer receive(Conversation *conversation, void *destination, size_t length)
 // may be driven (or believed).
 int connectBefore(int session, Clock::time_point deadline)
 {
-    int fd = localsocket::connectTo(localsocket::controlSocketPath(session), deadline);
+    int fd = localsocket::connectTo(control::socketPath(session), deadline);
     // A listener whose queue stays full holds the connect until the deadline; no
     // socket, nobody listening or a path that does not fit fail at once.
     lastCallStalled = fd < 0 && (errno == ETIMEDOUT || errno == EAGAIN || errno == EINPROGRESS);

@@ -14,7 +14,7 @@ struct ControlServer::Connection
     int fd = -1;
     guint watchId = 0;
     GIOCondition watching = GIOCondition(0);
-    localsocket::RequestReader request;
+    control::RequestReader request;
     std::string out;
     size_t sent = 0;
     gint64 accepted = 0; // its deadline counts from here
@@ -144,10 +144,10 @@ void ControlServer::finish(int fd)
 bool ControlServer::readRequest(Connection &connection)
 {
     switch (connection.request.readFrom(connection.fd, localsocket::NoWait)) {
-    case localsocket::RequestReader::Status::Whole:
+    case control::RequestReader::Status::Whole:
         answer(connection);
         return writeReply(connection);
-    case localsocket::RequestReader::Status::TimedOut:
+    case control::RequestReader::Status::TimedOut:
         return true; // the rest has not arrived yet
     default:
         return false; // an absurd length, or the end of the stream before a whole request
@@ -159,8 +159,8 @@ void ControlServer::answer(Connection &connection)
     const uint16_t command = connection.request.header().command;
     Reply reply = handler(command, connection.request.payload());
     if (reply.hasValue)
-        connection.out = localsocket::replyPacket(command, reply.value);
-    connection.out += localsocket::replyPacket(command, ""); // the acknowledgement carries no data
+        connection.out = control::replyPacket(command, reply.value);
+    connection.out += control::replyPacket(command, ""); // the acknowledgement carries no data
     connection.quitAfter = reply.quitAfter;
 }
 

@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     // Listen first: the front end asks for us a fixed time after starting us.
     localsocket::ListeningSocket listening;
     std::string refusal;
-    if (!localsocket::listenAt(localsocket::controlSocketPath(session), &listening, &refusal)) {
+    if (!localsocket::listenAt(control::socketPath(session), &listening, &refusal)) {
         g_printerr("tovel-player: %s\n", refusal.c_str());
         g_strfreev(names);
         return 1;

@@ -8,7 +8,7 @@
 AnsweringPeer::AnsweringPeer(int session)
 {
     std::string error;
-    if (!loop_.start(localsocket::controlSocketPath(session),
+    if (!loop_.start(control::socketPath(session),
                      {nullptr, [this](AnsweringLoop::Conversation &c) { answer(c); }}, std::nullopt,
                      &error))
         throw std::runtime_error("AnsweringPeer: " + error);
@@ -39,9 +39,9 @@ void AnsweringPeer::answer(AnsweringLoop::Conversation &conversation)
     if (xmms_command_has_value_reply(command)) {
         std::lock_guard<std::mutex> lock(mutex_);
         auto scripted = replies_.find(command);
-        answer = localsocket::replyPacket(
+        answer = control::replyPacket(
             command, scripted != replies_.end() ? scripted->second : std::string(4, '\0'));
     }
     // One write for both packets: the peer should cost as little as it can.
-    conversation.send(answer + localsocket::replyPacket(command, ""));
+    conversation.send(answer + control::replyPacket(command, ""));
 }

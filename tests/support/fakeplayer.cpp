@@ -60,7 +60,7 @@ FakePlayer::FakePlayer(int session)
         changed_.notify_all();
     };
     std::string error;
-    if (!loop_.start(localsocket::controlSocketPath(session), std::move(handlers), std::nullopt,
+    if (!loop_.start(control::socketPath(session), std::move(handlers), std::nullopt,
                      &error))
         throw std::runtime_error("FakePlayer: " + error);
 }
@@ -199,7 +199,7 @@ void FakePlayer::converse(AnsweringLoop::Conversation &conversation)
         return;
 
     const uint16_t code = uint16_t(request.command);
-    using localsocket::replyPacket;
+    using control::replyPacket;
     switch (reply.kind) {
     case Reply::Model:
         if (valueReply)
@@ -406,7 +406,7 @@ bool FakePlayer::answerFromModel(uint32_t command, const std::string &payload, s
     return xmms_command_has_value_reply(command);
 }
 
-RefusingSocket::RefusingSocket(int session) : path_(localsocket::controlSocketPath(session))
+RefusingSocket::RefusingSocket(int session) : path_(control::socketPath(session))
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -60,11 +60,11 @@ bool SimulatedPlayer::start(std::string *error)
             return;
         const uint16_t command = conversation.request.header().command;
         const std::string reply = answer(command);
-        if (!reply.empty() && !conversation.send(localsocket::replyPacket(command, reply)))
+        if (!reply.empty() && !conversation.send(control::replyPacket(command, reply)))
             return;
-        conversation.send(localsocket::replyPacket(command, ""));
+        conversation.send(control::replyPacket(command, ""));
     };
-    return m_loop.start(localsocket::controlSocketPath(0), {nullptr, answerWhole},
+    return m_loop.start(control::socketPath(0), {nullptr, answerWhole},
                         std::chrono::seconds(2), error);
 }
 

@@ -5,8 +5,8 @@
 // clients of this protocol do. A wake pipe ends the wait for a connection, and
 // shutting down the reading side ends a conversation's reads, so stop() returns
 // whatever the client in hand does; what the owner is writing still goes out.
-#ifndef TOVEL_LOCALSOCKET_ANSWERINGLOOP_H
-#define TOVEL_LOCALSOCKET_ANSWERINGLOOP_H
+#ifndef TOVEL_CONTROL_ANSWERINGLOOP_H
+#define TOVEL_CONTROL_ANSWERINGLOOP_H
 
 #include "controlsocket.h"
 #include "localsocket.h"
@@ -26,10 +26,10 @@ public:
     {
         int fd = -1;
         localsocket::Deadline deadline = localsocket::NoDeadline;
-        localsocket::RequestReader request;
-        localsocket::RequestReader::Status status = localsocket::RequestReader::Status::Ended;
+        control::RequestReader request;
+        control::RequestReader::Status status = control::RequestReader::Status::Ended;
 
-        bool whole() const { return status == localsocket::RequestReader::Status::Whole; }
+        bool whole() const { return status == control::RequestReader::Status::Whole; }
         // Writes all of `bytes` before the deadline; false when the client went away.
         bool send(const std::string &bytes) const;
         // Whatever the client sends after its request, until it closes, the deadline

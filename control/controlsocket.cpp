@@ -6,9 +6,9 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace localsocket {
+namespace control {
 
-std::string controlSocketPath(int session)
+std::string socketPath(int session)
 {
     // The path is worked out under the effective user, as a set-user-id program
     // would, then the ids are put back. Their results are of no consequence here.
@@ -38,7 +38,7 @@ std::string RequestReader::payload() const
     return hasHeader() ? m_bytes.substr(sizeof(RequestPktHeader)) : std::string();
 }
 
-RequestReader::Status RequestReader::readFrom(int fd, Deadline deadline)
+RequestReader::Status RequestReader::readFrom(int fd, localsocket::Deadline deadline)
 {
     for (;;) {
         size_t wanted = sizeof(RequestPktHeader);
@@ -52,12 +52,12 @@ RequestReader::Status RequestReader::readFrom(int fd, Deadline deadline)
             return Status::Whole;
         char buffer[4096];
         size_t got = 0;
-        const Transfer read =
-            readSome(fd, buffer, std::min(sizeof buffer, wanted - m_bytes.size()), &got, deadline);
+        const localsocket::Transfer read = localsocket::readSome(
+            fd, buffer, std::min(sizeof buffer, wanted - m_bytes.size()), &got, deadline);
         m_bytes.append(buffer, got);
-        if (read == Transfer::Ended)
+        if (read == localsocket::Transfer::Ended)
             return Status::Ended;
-        if (read == Transfer::TimedOut)
+        if (read == localsocket::Transfer::TimedOut)
             return Status::TimedOut;
     }
 }
@@ -74,4 +74,4 @@ std::string replyPacket(uint16_t command, const std::string &data, uint32_t anno
     return packet + data;
 }
 
-} // namespace localsocket
+} // namespace control

@@ -15,8 +15,8 @@
 
 namespace {
 
+using control::RequestReader;
 using localsocket::Clock;
-using localsocket::RequestReader;
 using Status = RequestReader::Status;
 
 std::string requestBytes(uint16_t command, const std::string &payload, uint32_t announced)
@@ -125,7 +125,7 @@ int connectAndSend(const std::string &path, const std::string &request)
 class Loop : public testing::Test
 {
 protected:
-    void SetUp() override { path = testBaseDir() + "/loop"; }
+    void SetUp() override { path = testDirectory() + "/loop"; }
     void record(const AnsweringLoop::Conversation &conversation)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -150,7 +150,7 @@ TEST_F(Loop, HandsOverEveryConversationAndClosesIt)
 {
     const auto answer = [this](AnsweringLoop::Conversation &conversation) {
         record(conversation);
-        conversation.send(localsocket::replyPacket(conversation.request.header().command, ""));
+        conversation.send(control::replyPacket(conversation.request.header().command, ""));
     };
     ASSERT_TRUE(loop.start(path, {nullptr, answer}, std::nullopt, &error)) << error;
 
