@@ -5,7 +5,7 @@
 #include "packet.h"
 #include "qcopchannel.h"
 #include "runtimedir.h"
-#include "testfolders.h"
+#include "testmain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +23,10 @@
 
 namespace {
 
-QString processDir;
+QString processDir()
+{
+    return QString::fromStdString(testFolders().root());
+}
 int testNumber = 0;
 
 // Generous: every start has its fixed 2 s wait for the player.
@@ -54,7 +57,7 @@ class TovelProcess : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = processDir + QString("/test%1").arg(++testNumber);
+        dir = processDir() + QString("/test%1").arg(++testNumber);
         work = dir + "/base";
         for (const char *sub : {"/base/.xmms/Playlist", "/music"})
             ASSERT_TRUE(QDir().mkpath(dir + sub));
@@ -208,14 +211,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGINT, SIGTERM)
 
 // A private temporary and runtime directory for this process and the Tovel it
 // starts, set before Qt or GLib read the environment.
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    TestFolders folders("tovel-app");
-    if (!folders.ok())
-        return 1;
-    processDir = QString::fromStdString(folders.root());
-
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
+const TestProcess testProcess = {"tovel-app", TestProcess::WorkingDir::Unchanged,
+                                 TestProcess::AnyPlatform, runInside<QCoreApplication>};

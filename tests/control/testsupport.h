@@ -2,12 +2,17 @@
 #ifndef TOVEL_TESTS_CONTROL_TESTSUPPORT_H
 #define TOVEL_TESTS_CONTROL_TESTSUPPORT_H
 
+#include "testmain.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 // The test process's own temporary directory; TMPDIR points at it.
-const std::string &testDirectory();
+inline std::string testDirectory()
+{
+    return testFolders().tmp();
+}
 
 inline std::string hex(const std::string &bytes)
 {

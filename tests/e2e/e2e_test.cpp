@@ -4,6 +4,7 @@
 // asked through the control client as a second opinion.
 #include "processes.h"
 #include "skinview.h"
+#include "testmain.h"
 #include "tovelsession.h"
 #include "xdisplay.h"
 #include "xmmsctrl.h"
@@ -606,44 +607,39 @@ TEST_F(HeadlessRun, ASecondSignalWhileStoppingLeavesNothing)
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace {
+// "--make-music": only write the tracks that the tests share, once per run.
+int makeMusicOnce(int argc, char **argv)
 {
-    // "--make-music": only write the tracks that the tests share, once per run.
-    if (argc == 2 && std::string(argv[1]) == "--make-music") {
-        if (QStandardPaths::findExecutable("gst-launch-1.0").isEmpty()) {
-            std::cout << "gst-launch-1.0 is not installed: no tracks, the tests skip" << std::endl;
-            return 0;
-        }
-        QString error;
-        if (!makeMusic(TOVEL_E2E_MUSIC_DIR, &error)) {
-            std::cerr << error.toStdString() << std::endl;
-            return 1;
-        }
+    if (argc != 2 || std::string(argv[1]) != "--make-music")
+        return -1;
+    if (QStandardPaths::findExecutable("gst-launch-1.0").isEmpty()) {
+        std::cout << "gst-launch-1.0 is not installed: no tracks, the tests skip" << std::endl;
         return 0;
     }
-
-    // Everything this process and its programs keep lies in a folder of its own;
-    // TMPDIR is set before anything can ask GLib for it.
-    const QByteArray parent =
-        qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
-    QByteArray root = parent + "/tovel-e2e-XXXXXX";
-    if (!mkdtemp(root.data())) {
-        perror("mkdtemp");
+    QString error;
+    if (!makeMusic(TOVEL_E2E_MUSIC_DIR, &error)) {
+        std::cerr << error.toStdString() << std::endl;
         return 1;
     }
-    setenv("TMPDIR", root.constData(), 1);
-    processTmpDir = QString::fromLocal8Bit(root);
-    becomeSubreaper();
-
-    // Only for reading the skin's pictures; the programs under test get a display.
-    // The folder is private (mkdtemp makes it 0700), as Qt wants a runtime folder;
-    // each session gets one of its own.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("XDG_RUNTIME_DIR", root.constData(), 1);
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    QDir(processTmpDir).removeRecursively();
-    return result;
+    return 0;
 }
+
+bool prepare(const TestFolders &folders)
+{
+    processTmpDir = QString::fromStdString(folders.root());
+    becomeSubreaper();
+    return true;
+}
+} // namespace
+
+// Everything this process and its programs keep lies in folders of its own, set
+// before anything can ask GLib for TMPDIR; each session gets a runtime folder of its
+// own. The offscreen platform is only for reading the skin's pictures: the programs
+// under test get a display.
+const TestProcess testProcess = {"tovel-e2e",
+                                 TestProcess::WorkingDir::Unchanged,
+                                 TestProcess::Offscreen,
+                                 runInside<QGuiApplication>,
+                                 prepare,
+                                 makeMusicOnce};

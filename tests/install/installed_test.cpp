@@ -6,7 +6,7 @@
 #include "processes.h"
 #include "sessionbus.h"
 #include "skinview.h"
-#include "testfolders.h"
+#include "testmain.h"
 #include "xdisplay.h"
 #include "xmmsctrl.h"
 
@@ -382,17 +382,13 @@ TEST(DebianPackage, PassesLintian)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    // TMPDIR and the runtime folder are this process's own before GLib reads them.
-    TestFolders folders("tovel-install");
-    if (!folders.ok())
-        return 1;
-    scratchDir = QString::fromStdString(folders.root());
-    becomeSubreaper();
-    // Only for reading the skin's pictures; tovel gets the private display.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+// TMPDIR and the runtime folder are this process's own before GLib reads them; the
+// offscreen platform is only for reading the skin's pictures, tovel gets the private
+// display.
+const TestProcess testProcess = {"tovel-install", TestProcess::WorkingDir::Unchanged,
+                                 TestProcess::Offscreen, runInside<QGuiApplication>,
+                                 [](const TestFolders &folders) {
+                                     scratchDir = QString::fromStdString(folders.root());
+                                     becomeSubreaper();
+                                     return true;
+                                 }};

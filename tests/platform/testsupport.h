@@ -1,4 +1,4 @@
-// Shared by the platform tests: the isolated directories set up by testmain.cpp,
+// Shared by the platform tests: the isolated directories of testprocess.cpp,
 // and waiting on the event loop for something to happen.
 #ifndef TOVEL_TESTS_PLATFORM_TESTSUPPORT_H
 #define TOVEL_TESTS_PLATFORM_TESTSUPPORT_H

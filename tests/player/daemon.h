@@ -4,13 +4,18 @@
 #ifndef TOVEL_TESTS_PLAYER_DAEMON_H
 #define TOVEL_TESTS_PLAYER_DAEMON_H
 
+#include "testmain.h"
+
 #include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 // The test process's own directory; TMPDIR points at it.
-const std::string &testDirectory();
+inline std::string testDirectory()
+{
+    return testFolders().tmp();
+}
 
 // A fresh directory below testDirectory().
 std::string makeDirectory(const std::string &name);

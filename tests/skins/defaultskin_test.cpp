@@ -4,6 +4,7 @@
 #include "skinlayout.h"
 #include "skinpictures.h"
 #include "systemfont.h"
+#include "testmain.h"
 
 #include <INIReader.h>
 #include <QFont>
@@ -195,10 +196,5 @@ TEST_F(DefaultSkin, EqualizerColumnsFitTheScreen)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+const TestProcess testProcess = {"tovel-skins", TestProcess::WorkingDir::Unchanged,
+                                 TestProcess::Offscreen, runInside<QGuiApplication>};

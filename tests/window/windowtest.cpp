@@ -1,6 +1,6 @@
 #include "windowtest.h"
 
-#include "testfolders.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +11,10 @@
 
 namespace {
 
-QString processDir;
+QString processDir()
+{
+    return QString::fromStdString(testFolders().root());
+}
 int testNumber = 0;
 
 void resetPlayerState()
@@ -38,7 +41,7 @@ void resetPlayerState()
 
 void WindowTest::SetUp()
 {
-    baseDir = processDir + QString("/test%1").arg(++testNumber);
+    baseDir = processDir() + QString("/test%1").arg(++testNumber);
     ASSERT_TRUE(QDir().mkpath(baseDir));
     ASSERT_EQ(chdir(QFile::encodeName(baseDir).constData()), 0);
     resetPlayerState();
@@ -49,7 +52,7 @@ void WindowTest::TearDown()
 {
     window.reset();
     player.reset();
-    ASSERT_EQ(chdir(QFile::encodeName(processDir).constData()), 0);
+    ASSERT_EQ(chdir(QFile::encodeName(processDir()).constData()), 0);
 }
 
 TovelPlayer &WindowTest::build(const TestSkin &testSkin)
@@ -137,22 +140,5 @@ int countIn(const QImage &image, const QRect &box, const QColor &color)
 
 // Each test process gets a private temporary directory, runtime directory and music
 // root before Qt or GLib read the environment.
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-
-    TestFolders folders("tovel-window");
-    if (!folders.ok())
-        return 1;
-    processDir = QString::fromStdString(folders.root());
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (chdir(folders.root().c_str()) != 0)
-        return 1;
-
-    int result;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    return chdir("/") == 0 ? result : 1;
-}
+const TestProcess testProcess = {"tovel-window", TestProcess::WorkingDir::Root,
+                                 TestProcess::Offscreen, runInside<QApplication>};

@@ -1,10 +1,11 @@
-// Every test process gets its own scratch directory, TMPDIR and runtime directory
-// before anything reads them. Started as "--receive CHANNEL", the binary is instead
-// a receiver in a process of its own: it prints "ready", then one line per message
-// ("<message> <data size> <sha1 of data>"), and ends cleanly when stdin closes.
-// Started as "--x11-probe NAME ..." it runs runX11Probe() on the X server it is given.
+// Every test process gets its own scratch directory (also its working directory),
+// TMPDIR and runtime directory before anything reads them. Started as "--receive
+// CHANNEL", the binary is instead a receiver in a process of its own: it prints
+// "ready", then one line per message ("<message> <data size> <sha1 of data>"), and
+// ends cleanly when stdin closes. Started as "--x11-probe NAME ..." it runs
+// runX11Probe() on the X server it is given.
 #include "qcopchannel.h"
-#include "testfolders.h"
+#include "testmain.h"
 #include "testsupport.h"
 #include "zapplication.h"
 
@@ -22,8 +23,6 @@
 #include <unistd.h>
 
 namespace {
-QString baseDir;
-
 int runReceiver(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -45,11 +44,34 @@ int runReceiver(int argc, char **argv)
     std::fflush(stdout);
     return app.exec();
 }
+int helperMode(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--receive") == 0)
+        return runReceiver(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--x11-probe") == 0)
+        return runX11Probe(argc, argv);
+    return -1;
+}
+
+bool prepare(const TestFolders &)
+{
+    // Widgets need no display, also when the test list is read at build time; a
+    // platform the environment names is kept.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return true;
+}
 } // namespace
+
+const TestProcess testProcess = {"tovel-platform",
+                                 TestProcess::WorkingDir::Root,
+                                 TestProcess::AnyPlatform,
+                                 runInside<ZApplication>,
+                                 prepare,
+                                 helperMode};
 
 QString testBaseDir()
 {
-    return baseDir;
+    return QString::fromStdString(testFolders().root());
 }
 
 bool waitFor(const std::function<bool()> &done, int boundMs)
@@ -64,29 +86,4 @@ void settleEvents()
 {
     for (int round = 0; round < 5; ++round)
         QCoreApplication::processEvents();
-}
-
-int main(int argc, char **argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--receive") == 0)
-        return runReceiver(argc, argv);
-    if (argc >= 3 && std::strcmp(argv[1], "--x11-probe") == 0)
-        return runX11Probe(argc, argv);
-
-    TestFolders folders("tovel-platform");
-    if (!folders.ok())
-        return 1;
-    if (chdir(folders.root().c_str()) != 0)
-        return 1;
-    baseDir = QString::fromStdString(folders.root());
-    // Widgets need no display, also when the test list is read at build time.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-
-    int result;
-    {
-        ZApplication app(argc, argv);
-        ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    return chdir("/") == 0 ? result : 1;
 }
