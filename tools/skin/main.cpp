@@ -1,4 +1,5 @@
 // tovel-skin: checks a skin folder and draws its four screens without a phone.
+#include "musicscan.h"
 #include "skincheck.h"
 #include "skinfolder.h"
 #include "skinpreview.h"
@@ -16,12 +17,17 @@ void usage(FILE *to)
 {
     std::fputs("usage: tovel-skin check DIR\n"
                "       tovel-skin preview DIR OUT\n"
+               "       tovel-skin scan CONFIG FOLDER\n"
                "       tovel-skin --help | --version\n"
                "check lists what the player will make of the skin in DIR, one\n"
                "\"<file or group/key>: <problem>\" line each; exit status 0 when all is\n"
                "well, 1 when something is not, 2 when DIR is no skin.\n"
                "preview draws the player, settings, equalizer and playlist screens of the\n"
-               "skin into OUT/player.png, settings.png, equalizer.png and playlists.png.\n",
+               "skin into OUT/player.png, settings.png, equalizer.png and playlists.png.\n"
+               "scan tells how many tracks of the music folder FOLDER tovel's playlists\n"
+               "take in with the [Tovel] settings of CONFIG (a base folder's .xmms/config);\n"
+               "exit status 0 when there are some, 1 when none (saying which ScanDepth\n"
+               "would reach tracks that lie deeper).\n",
                to);
 }
 
@@ -57,6 +63,8 @@ int main(int argc, char **argv)
         return check(argc, argv, argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0)
         return previewSkin(argc, argv, argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "scan") == 0)
+        return scanMusic(argc, argv, argv[2], argv[3]);
     usage(stderr);
     return 2;
 }
