@@ -114,6 +114,7 @@ protected:
         static int sessions = 0;
         paths.workDir = processTmpDir + "/s" + QString::number(++sessions);
         paths.display = display->name();
+        paths.authority = display->authority();
         ASSERT_TRUE(session.prepare(paths, &error)) << error.toStdString();
         // The session's music root, into which prepare() copied the tracks.
         arrangeMusic(paths.workDir + "/music");

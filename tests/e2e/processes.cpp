@@ -100,6 +100,11 @@ pid_t spawnProcess(const QStringList &args, const QStringList &environment,
     return spawn(args, environment, directory, keepFd, logPath, -1);
 }
 
+pid_t spawnWithOutput(const QStringList &args, const QStringList &environment, int outputFd)
+{
+    return spawn(args, environment, QString(), -1, QString(), outputFd);
+}
+
 bool waitForExit(pid_t pid, int timeoutMs, int *status)
 {
     for (int waited = 0;; waited += 10) {

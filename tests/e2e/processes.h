@@ -24,6 +24,8 @@ QStringList withVariable(QStringList environment, const QString &name, const QSt
 // (appended) when one is given. `keepFd` stays open in the child. -1 on failure.
 pid_t spawnProcess(const QStringList &args, const QStringList &environment,
                    const QString &directory, int keepFd = -1, const QString &logPath = QString());
+// The same, here, with standard output into `outputFd`.
+pid_t spawnWithOutput(const QStringList &args, const QStringList &environment, int outputFd);
 
 // Waits up to `timeoutMs` for the child to end; true and its wait status if it did.
 bool waitForExit(pid_t pid, int timeoutMs, int *status);

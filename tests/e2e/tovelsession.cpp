@@ -59,7 +59,7 @@ bool TovelSession::prepare(const SessionPaths &paths, QString *error)
     env = withVariable(env, "DISPLAY", paths.display);
     env = withVariable(env, "QT_QPA_PLATFORM", "xcb");
     env = withVariable(env, "WAYLAND_DISPLAY", QString());
-    env = withVariable(env, "XAUTHORITY", QString());
+    env = withVariable(env, "XAUTHORITY", paths.authority);
     env = withVariable(env, "HOME", home);
     env = withVariable(env, "XDG_RUNTIME_DIR", runtime);
     env = withVariable(env, "TOVEL_MUSIC_DIR", music);

@@ -14,11 +14,12 @@
 
 struct SessionPaths
 {
-    QString binDir;   // tovel, tovel-player, xmms, tovel-send
-    QString skinDir;  // the skin folder to install as "default"
-    QString musicDir; // tracks copied into the session's music root
-    QString workDir;  // empty folder of the session's own
-    QString display;  // ":N"
+    QString binDir;    // tovel, tovel-player, xmms, tovel-send
+    QString skinDir;   // the skin folder to install as "default"
+    QString musicDir;  // tracks copied into the session's music root
+    QString workDir;   // empty folder of the session's own
+    QString display;   // ":N"
+    QString authority; // the display's cookie file; null: none
 };
 
 class TovelSession

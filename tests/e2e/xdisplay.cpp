@@ -2,12 +2,43 @@
 #include "processes.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <xcb/xcb.h>
+
+namespace {
+
+// The cookie of the first entry of an authority file: big-endian 16-bit family,
+// then address, display number, protocol name and data, each a 16-bit big-endian
+// length and its bytes.
+bool readCookie(const QString &path, QByteArray *name, QByteArray *data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    qsizetype at = 2;
+    QByteArray fields[4];
+    for (QByteArray &field : fields) {
+        if (at + 2 > bytes.size())
+            return false;
+        const int length = (uchar(bytes[at]) << 8) | uchar(bytes[at + 1]);
+        at += 2;
+        if (at + length > bytes.size())
+            return false;
+        field = bytes.mid(at, length);
+        at += length;
+    }
+    *name = fields[2];
+    *data = fields[3];
+    return true;
+}
+
+} // namespace
 
 VirtualDisplay::~VirtualDisplay()
 {
@@ -21,15 +52,27 @@ bool VirtualDisplay::start(int width, int height, QString *error)
         *error = QStringLiteral("pipe: %1").arg(strerror(errno));
         return false;
     }
-    const QString screen = QStringLiteral("%1x%2x24").arg(width).arg(height);
+    m_folder = std::make_unique<QTemporaryDir>();
+    if (!m_folder->isValid()) {
+        *error =
+            QStringLiteral("no folder for the display's cookie: %1").arg(m_folder->errorString());
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
     // The key repeat is the X server's usual one, said here so that no other
     // default can change how far a held key seeks: 660 ms, then 25 a second.
-    const QStringList args = {"Xvfb",        "-displayfd", QString::number(fds[1]),
-                              "-screen",     "0",          screen,
-                              "-br",         "-nolisten",  "tcp",
-                              "-noreset",    "-ardelay",   "660",
-                              "-arinterval", "40"};
-    m_pid = spawnProcess(args, currentEnvironment(), QString(), fds[1]);
+    const QStringList args = {TOVEL_PRIVATE_DISPLAY,
+                              m_folder->path(),
+                              size,
+                              "-br",
+                              "-noreset",
+                              "-ardelay",
+                              "660",
+                              "-arinterval",
+                              "40"};
+    m_pid = spawnWithOutput(args, currentEnvironment(), fds[1]);
     close(fds[1]);
     if (m_pid < 0) {
         close(fds[0]);
@@ -46,8 +89,18 @@ bool VirtualDisplay::start(int width, int height, QString *error)
         return false;
     }
     m_name = QStringLiteral(":%1").arg(QString::fromLatin1(number));
+    m_authority = m_folder->filePath(QStringLiteral("Xauthority"));
 
-    m_connection = xcb_connect(m_name.toLatin1().constData(), nullptr);
+    QByteArray authName, authData;
+    if (!readCookie(m_authority, &authName, &authData)) {
+        *error = QStringLiteral("no cookie in %1").arg(m_authority);
+        stop();
+        return false;
+    }
+    xcb_auth_info_t auth = {int(authName.size()), authName.data(), int(authData.size()),
+                            authData.data()};
+    m_connection =
+        xcb_connect_to_display_with_auth_info(m_name.toLatin1().constData(), &auth, nullptr);
     if (xcb_connection_has_error(m_connection)) {
         *error = QStringLiteral("cannot connect to %1").arg(m_name);
         stop();
@@ -94,4 +147,5 @@ void VirtualDisplay::stop()
         endProcess(m_pid);
         m_pid = -1;
     }
+    m_folder.reset();
 }

@@ -231,6 +231,7 @@ protected:
         env = withVariable(env, "PATH", "/usr/bin:/bin");
         env = withVariable(env, "HOME", home);
         env = withVariable(env, "DISPLAY", display.name());
+        env = withVariable(env, "XAUTHORITY", display.authority());
         env = withVariable(env, "XDG_RUNTIME_DIR", runtime);
         env = withVariable(env, "DBUS_SESSION_BUS_ADDRESS", bus.address());
         // Silent, whatever sound server this machine has. TMPDIR stays this

@@ -11,6 +11,7 @@
 #include <QKeySequence>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -118,11 +119,12 @@ class BareXServer
 public:
     BareXServer()
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xauth")).isEmpty() ||
+            !m_folder.isValid())
             return;
-        // -displayfd picks a free display and writes its number to stdout.
-        m_server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x320x24"});
+        // The server writes its display number to stdout once it is ready.
+        m_server.start(QStringLiteral(TOVEL_PRIVATE_DISPLAY), {m_folder.path(), "320x320"});
         if (!m_server.waitForStarted())
             return;
         QByteArray number;
@@ -154,7 +156,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", m_display);
         env.insert("QT_QPA_PLATFORM", "xcb");
-        env.remove("XAUTHORITY");
+        env.insert("XAUTHORITY", m_folder.filePath(QStringLiteral("Xauthority")));
         probe.setProcessEnvironment(env);
         probe.start(QCoreApplication::applicationFilePath(), QStringList{"--x11-probe"} + args);
         const bool finished = probe.waitForFinished(30000);
@@ -167,6 +169,7 @@ public:
     }
 
 private:
+    QTemporaryDir m_folder; // holds the cookie; outlives the server
     QProcess m_server;
     QString m_display;
 };
