@@ -67,7 +67,7 @@ TEST(RuntimeDir, RefusedWhenNotOurPrivateDirectory)
         {"a link to a private folder",
          [&] {
              mkdir(elsewhere.constData(), 0700);
-             symlink(elsewhere.constData(), path.constData());
+             ASSERT_EQ(symlink(elsewhere.constData(), path.constData()), 0);
          }},
         {"a plain file",
          [&] {

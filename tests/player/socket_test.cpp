@@ -58,7 +58,7 @@ TEST_F(Socket, WhatIsNotAStaleSocketOfOursIsLeftAlone)
     } cases[] = {
         {"a regular file", [&] { writeFile(path, "keep me"); }, [&] { unlink(path.c_str()); }},
         {"a directory", [&] { mkdir(path.c_str(), 0700); }, [&] { rmdir(path.c_str()); }},
-        {"a symbolic link", [&] { symlink(target.c_str(), path.c_str()); },
+        {"a symbolic link", [&] { ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0); },
          [&] { unlink(path.c_str()); }},
     };
     for (const Case &c : cases) {
