@@ -75,6 +75,11 @@ int main(int argc, char **argv)
     // Messages name files in the terminal's own character set (GLib converts
     // from UTF-8 by the locale; without it every non-ASCII letter is a "?").
     setlocale(LC_ALL, "");
+    // A write past the user's file size limit (ulimit -f) then fails as on a full
+    // disk, and is reported where it happened, instead of ending the player. First
+    // of all: GStreamer writes its registry and the audio output sizes a shared
+    // memory file at start.
+    signal(SIGXFSZ, SIG_IGN);
     makeHomeAbsolute();
     int session = 0;
     gchar **names = nullptr;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <glib.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -113,6 +114,11 @@ bool Daemon::start(const std::vector<std::string> &arguments,
             dup2(errors, STDERR_FILENO);
         if (chdir(home.c_str()) != 0)
             _exit(126);
+        if (fileSizeLimit >= 0) {
+            rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(126);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

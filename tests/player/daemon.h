@@ -54,6 +54,7 @@ public:
 
     const std::string home;
     const int session;
+    long fileSizeLimit = -1; // bytes, the started daemon's RLIMIT_FSIZE when not -1
 
 private:
     pid_t child = -1;
