@@ -15,6 +15,17 @@ constexpr double MaxBandGain = 12.0;
 // volume accepts up to 10x (+20 dB).
 constexpr double MaxVolume = 10.0;
 
+// The location the stream passing `pad` is read from, asked of its source.
+gchar *streamUri(GstPad *pad)
+{
+    GstQuery *query = gst_query_new_uri();
+    gchar *uri = nullptr;
+    if (gst_pad_peer_query(pad, query))
+        gst_query_parse_uri(query, &uri);
+    gst_query_unref(query);
+    return uri;
+}
+
 GstElement *make(const char *factory, const char *name)
 {
     GstElement *element = gst_element_factory_make(factory, name);
@@ -27,6 +38,7 @@ GstElement *make(const char *factory, const char *name)
 
 AudioChain::AudioChain(const ReplayGain &setting) : replayGain(setting)
 {
+    gst_audio_info_init(&format);
     filterBin = gst_bin_new("tovel-filters");
     gst_object_ref_sink(filterBin);
     // No converter of our own at the head: playbin puts one in front of its audio
@@ -58,8 +70,11 @@ AudioChain::AudioChain(const ReplayGain &setting) : replayGain(setting)
     GstPad *sink = gst_element_get_static_pad(stereo, "sink");
     GstPad *src = gst_element_get_static_pad(volume, "src");
     if (tagGain)
-        gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &AudioChain::onStreamEvent,
-                          this, nullptr);
+        gst_pad_add_probe(sink,
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                          GST_PAD_PROBE_TYPE_BUFFER |
+                                          GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          &AudioChain::onStream, this, nullptr);
     gst_element_add_pad(filterBin, gst_ghost_pad_new("sink", sink));
     gst_element_add_pad(filterBin, gst_ghost_pad_new("src", src));
     gst_object_unref(sink);
@@ -69,27 +84,45 @@ AudioChain::AudioChain(const ReplayGain &setting) : replayGain(setting)
 // Each stream brings its own tags: a new stream (an entry joining on without a
 // gap among them) starts from none, so an untagged one after a tagged one plays at
 // unity gain.
-GstPadProbeReturn AudioChain::onStreamEvent(GstPad *, GstPadProbeInfo *info, gpointer self)
+GstPadProbeReturn AudioChain::onStream(GstPad *pad, GstPadProbeInfo *info, gpointer self)
 {
     auto *chain = static_cast<AudioChain *>(self);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        chain->holdBelowFullScale(GST_PAD_PROBE_INFO_BUFFER(info));
+        return GST_PAD_PROBE_OK;
+    }
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+        GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+        for (guint i = 0; i < gst_buffer_list_length(list); ++i)
+            chain->holdBelowFullScale(gst_buffer_list_get(list, i));
+        return GST_PAD_PROBE_OK;
+    }
     GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
     if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
         chain->streamTags = ReplayGainTags();
+        chain->warnedOfTags = false;
         chain->applyReplayGain();
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+        GstCaps *caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        if (!gst_audio_info_from_caps(&chain->format, caps))
+            gst_audio_info_init(&chain->format);
     } else if (GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
         GstTagList *tags = nullptr;
         gst_event_parse_tag(event, &tags);
-        auto take = [tags](const char *tag, std::optional<double> &into) {
-            double value = 0;
-            if (gst_tag_list_get_double(tags, tag, &value))
-                into = value;
-        };
-        ReplayGainTags &found = chain->streamTags;
-        take(GST_TAG_TRACK_GAIN, found.trackGain);
-        take(GST_TAG_TRACK_PEAK, found.trackPeak);
-        take(GST_TAG_ALBUM_GAIN, found.albumGain);
-        take(GST_TAG_ALBUM_PEAK, found.albumPeak);
-        take(GST_TAG_REFERENCE_LEVEL, found.referenceLevel);
+        if (!readReplayGainTags(tags, chain->streamTags) && !chain->warnedOfTags) {
+            chain->warnedOfTags = true;
+            gchar *uri = streamUri(pad);
+            gchar *name = uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr;
+            gchar *shown = name ? g_filename_display_name(name) : nullptr;
+            g_printerr("tovel-player: a ReplayGain tag of %s is no number; played without it\n",
+                       shown ? shown
+                       : uri ? uri
+                             : "the stream");
+            g_free(shown);
+            g_free(name);
+            g_free(uri);
+        }
         chain->applyReplayGain();
     }
     return GST_PAD_PROBE_OK;
@@ -98,8 +131,22 @@ GstPadProbeReturn AudioChain::onStreamEvent(GstPad *, GstPadProbeInfo *info, gpo
 // The volume element takes up to ten times (+20 dB) and passes through at 1.
 void AudioChain::applyReplayGain()
 {
-    double gain = std::pow(10.0, replayGainDb(replayGain, streamTags) / 20.0);
-    g_object_set(tagGain, "volume", std::min(gain, MaxVolume), nullptr);
+    tagGainValue = std::min(std::pow(10.0, replayGainDb(replayGain, streamTags) / 20.0), MaxVolume);
+    g_object_set(tagGain, "volume", tagGainValue, nullptr);
+}
+
+// A peak tag can lie (1e-9 would allow +180 dB): a stream that is raised is
+// lowered, before the buffer that would carry it past full scale, just so far as
+// keeps that buffer clear. It stays there for the rest of the stream.
+void AudioChain::holdBelowFullScale(GstBuffer *buffer)
+{
+    if (!replayGain.preventClipping || tagGainValue <= 1.0)
+        return;
+    double peak = samplePeak(buffer, format);
+    if (peak * tagGainValue <= RaisedCeiling)
+        return;
+    tagGainValue = std::max(RaisedCeiling / peak, 1.0);
+    g_object_set(tagGain, "volume", tagGainValue, nullptr);
 }
 
 AudioChain::~AudioChain()

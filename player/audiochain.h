@@ -9,6 +9,7 @@
 #include "packet.h"
 #include "replaygain.h"
 
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 class AudioChain
@@ -30,8 +31,9 @@ public:
 
 private:
     void applyGain();
-    static GstPadProbeReturn onStreamEvent(GstPad *pad, GstPadProbeInfo *info, gpointer self);
+    static GstPadProbeReturn onStream(GstPad *pad, GstPadProbeInfo *info, gpointer self);
     void applyReplayGain();
+    void holdBelowFullScale(GstBuffer *buffer);
 
     GstElement *filterBin = nullptr;
     GstElement *tagGain = nullptr; // ReplayGain
@@ -42,7 +44,11 @@ private:
     int right = XMMS_VOLUME_MAX;
     double preampGain = 1.0;
     const ReplayGain replayGain;
-    ReplayGainTags streamTags; // the current stream's, seen by its streaming thread only
+    // The current stream's, seen by its streaming thread only.
+    ReplayGainTags streamTags;
+    bool warnedOfTags = false;
+    double tagGainValue = 1.0; // as set on tagGain
+    GstAudioInfo format{};
 };
 
 #endif
