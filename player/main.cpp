@@ -14,6 +14,7 @@
 #include "packet.h"
 #include "player.h"
 #include "playlist.h"
+#include "replacefile.h"
 #include "savedstate.h"
 #include "startlist.h"
 #include "tovelversion.h"
@@ -131,6 +132,8 @@ int main(int argc, char **argv)
     }
 
     PlayerFiles files = playerFilesUnder(g_get_home_dir());
+    removeUnfinishedSaves(files.playlist);
+    removeUnfinishedSaves(files.state);
     SavedState state = loadSavedState(files.state);
     Playlist playlist;
     bool resume = false;

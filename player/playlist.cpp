@@ -1,6 +1,7 @@
 #include "playlist.h"
 
 #include "regularfile.h"
+#include "replacefile.h"
 
 #include <glib.h>
 
@@ -169,5 +170,5 @@ bool Playlist::saveM3u(const std::string &path) const
             continue;
         text += entry.location + '\n';
     }
-    return g_file_set_contents(path.c_str(), text.data(), gssize(text.size()), nullptr);
+    return replaceFile(path, text);
 }

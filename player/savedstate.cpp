@@ -1,12 +1,15 @@
 #include "savedstate.h"
 
 #include "regularfile.h"
+#include "replacefile.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <glib.h>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -14,91 +17,276 @@ const char PlayerGroup[] = "Player";
 // The player's settings that no command changes: edited in this file by hand.
 const char ReplayGainGroup[] = "ReplayGain";
 
-int readInt(GKeyFile *file, const char *key, int fallback)
+// How a kind of value reads from and writes to its key. read() is false when the
+// key is there but holds no such value; what it leaves in `value` is then kept.
+struct Integer
 {
-    GError *error = nullptr;
-    int value = g_key_file_get_integer(file, PlayerGroup, key, &error);
-    if (error) {
-        g_error_free(error);
-        return fallback;
+    static bool read(GKeyFile *file, const char *group, const char *key, int &value)
+    {
+        GError *error = nullptr;
+        int read = g_key_file_get_integer(file, group, key, &error);
+        if (error) {
+            g_error_free(error);
+            return false;
+        }
+        value = read;
+        return true;
     }
-    return value;
-}
-
-std::string readString(GKeyFile *file, const char *group, const char *key)
-{
-    gchar *value = g_key_file_get_string(file, group, key, nullptr);
-    std::string result = value ? value : "";
-    g_free(value);
-    return result;
-}
-
-bool readBool(GKeyFile *file, const char *group, const char *key, bool fallback)
-{
-    GError *error = nullptr;
-    gboolean value = g_key_file_get_boolean(file, group, key, &error);
-    if (error) {
-        g_error_free(error);
-        return fallback;
+    static void write(GKeyFile *file, const char *group, const char *key, int value)
+    {
+        g_key_file_set_integer(file, group, key, value);
     }
-    return value;
-}
+};
 
-// "nan" and "inf" read as numbers, and a number beyond float's range would turn
-// infinite; the player takes no such equalizer setting, so they keep the default.
-float equalizerValue(double value, float fallback)
+struct Text
 {
-    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
-        return fallback;
-    return float(value);
-}
-
-float readFloat(GKeyFile *file, const char *key, float fallback)
-{
-    GError *error = nullptr;
-    double value = g_key_file_get_double(file, PlayerGroup, key, &error);
-    if (error) {
-        g_error_free(error);
-        return fallback;
+    static bool read(GKeyFile *file, const char *group, const char *key, std::string &value)
+    {
+        gchar *read = g_key_file_get_string(file, group, key, nullptr);
+        if (read)
+            value = read;
+        g_free(read);
+        return read != nullptr;
     }
-    return equalizerValue(value, fallback);
-}
+    static void write(GKeyFile *file, const char *group, const char *key, const std::string &value)
+    {
+        g_key_file_set_string(file, group, key, value.c_str());
+    }
+};
 
-ReplayGain readReplayGain(GKeyFile *file)
+struct Boolean
 {
-    ReplayGain setting;
-    replayGainModeFromName(readString(file, ReplayGainGroup, "mode"), setting.mode);
-    GError *error = nullptr;
-    double preamp = g_key_file_get_double(file, ReplayGainGroup, "preamp", &error);
-    if (!error && std::isfinite(preamp))
-        setting.preampDb = preamp;
-    g_clear_error(&error);
-    setting.preventClipping =
-        readBool(file, ReplayGainGroup, "prevent_clipping", setting.preventClipping);
-    return setting;
-}
+    static bool read(GKeyFile *file, const char *group, const char *key, bool &value)
+    {
+        GError *error = nullptr;
+        gboolean read = g_key_file_get_boolean(file, group, key, &error);
+        if (error) {
+            g_error_free(error);
+            return false;
+        }
+        value = read;
+        return true;
+    }
+    static void write(GKeyFile *file, const char *group, const char *key, bool value)
+    {
+        g_key_file_set_boolean(file, group, key, value);
+    }
+};
 
-// Written once with the defaults, so that the keys are there to be edited; the
-// daemon never changes them itself.
-void writeReplayGainUnlessThere(GKeyFile *file, const ReplayGain &setting)
+// A number in dB; "nan" and "inf" read as numbers, but no setting takes them.
+struct Decibels
 {
-    if (g_key_file_has_group(file, ReplayGainGroup))
-        return;
-    g_key_file_set_string(file, ReplayGainGroup, "mode", replayGainModeName(setting.mode));
-    g_key_file_set_double(file, ReplayGainGroup, "preamp", setting.preampDb);
-    g_key_file_set_boolean(file, ReplayGainGroup, "prevent_clipping", setting.preventClipping);
+    static bool read(GKeyFile *file, const char *group, const char *key, double &value)
+    {
+        GError *error = nullptr;
+        double read = g_key_file_get_double(file, group, key, &error);
+        if (error) {
+            g_error_free(error);
+            return false;
+        }
+        if (!std::isfinite(read))
+            return false;
+        value = read;
+        return true;
+    }
+    static void write(GKeyFile *file, const char *group, const char *key, double value)
+    {
+        g_key_file_set_double(file, group, key, value);
+    }
+};
+
+// An equalizer value: a number beyond float's range would turn infinite, and the
+// player takes no such equalizer setting.
+bool equalizerValue(double read, float &value)
+{
+    if (!std::isfinite(read) || std::fabs(read) > std::numeric_limits<float>::max())
+        return false;
+    value = float(read);
+    return true;
 }
 
-// The file as it is, comments kept; an empty one when it is no regular file or
-// holds no key file. Read as a regular file only: a FIFO in its place would hold
-// up start-up.
-GKeyFile *readKeyFile(const std::string &path, bool *read = nullptr)
+struct EqualizerValue
+{
+    static bool read(GKeyFile *file, const char *group, const char *key, float &value)
+    {
+        double read = 0;
+        return Decibels::read(file, group, key, read) && equalizerValue(read, value);
+    }
+    static void write(GKeyFile *file, const char *group, const char *key, float value)
+    {
+        g_key_file_set_double(file, group, key, value);
+    }
+};
+
+// Bands that read keep their value even where others of the list do not.
+struct Bands
+{
+    static bool read(GKeyFile *file, const char *group, const char *key, EqualizerBands &bands)
+    {
+        gsize count = 0;
+        gdouble *read = g_key_file_get_double_list(file, group, key, &count, nullptr);
+        bool all = read != nullptr;
+        for (gsize i = 0; read && i < count && i < bands.size(); ++i)
+            all = equalizerValue(read[i], bands[i]) && all;
+        g_free(read);
+        return all;
+    }
+    static void write(GKeyFile *file, const char *group, const char *key,
+                      const EqualizerBands &bands)
+    {
+        std::array<double, XMMS_EQ_BAND_COUNT> values;
+        std::copy(bands.begin(), bands.end(), values.begin());
+        g_key_file_set_double_list(file, group, key, values.data(), values.size());
+    }
+};
+
+struct Mode
+{
+    static bool read(GKeyFile *file, const char *group, const char *key, ReplayGainMode &mode)
+    {
+        std::string name;
+        return Text::read(file, group, key, name) && replayGainModeFromName(name, mode);
+    }
+    static void write(GKeyFile *file, const char *group, const char *key, ReplayGainMode mode)
+    {
+        g_key_file_set_string(file, group, key, replayGainModeName(mode));
+    }
+};
+
+// One key of the file. Its default is the field's in a SavedState made afresh:
+// a key that is missing or does not read leaves the field so.
+struct StateKey
+{
+    const char *group;
+    const char *name;
+    std::function<bool(GKeyFile *, SavedState &)> read;
+    std::function<void(GKeyFile *, const SavedState &)> write;
+};
+
+// `field` is a lambda that gives the field of a state, const or not.
+template <typename Kind, typename Field>
+StateKey key(const char *group, const char *name, Field field)
+{
+    return {group, name,
+            [=](GKeyFile *file, SavedState &state) {
+                return Kind::read(file, group, name, field(state));
+            },
+            [=](GKeyFile *file, const SavedState &state) {
+                Kind::write(file, group, name, field(state));
+            }};
+}
+
+// Every key of the file, in the order written.
+const std::vector<StateKey> &stateKeys()
+{
+    static const std::vector<StateKey> keys = {
+        key<Integer>(
+            PlayerGroup, "position", [](auto &s) -> auto & { return s.position; }),
+        key<Integer>(
+            PlayerGroup, "time", [](auto &s) -> auto & { return s.timeMs; }),
+        key<Text>(
+            PlayerGroup, "entry", [](auto &s) -> auto & { return s.entry; }),
+        key<Text>(
+            PlayerGroup, "list_source", [](auto &s) -> auto & { return s.source; }),
+        key<Boolean>(
+            PlayerGroup, "repeat", [](auto &s) -> auto & { return s.repeat; }),
+        key<Boolean>(
+            PlayerGroup, "shuffle", [](auto &s) -> auto & { return s.shuffle; }),
+        key<Integer>(
+            PlayerGroup, "volume_left", [](auto &s) -> auto & { return s.left; }),
+        key<Integer>(
+            PlayerGroup, "volume_right", [](auto &s) -> auto & { return s.right; }),
+        // Not "eq_active": daemons that saved that key started with the equalizer
+        // off, and no key of the front end switches it on, so it says nothing of
+        // what the user chose.
+        key<Boolean>(
+            PlayerGroup, "eq_on", [](auto &s) -> auto & { return s.eqActive; }),
+        key<EqualizerValue>(
+            PlayerGroup, "eq_preamp", [](auto &s) -> auto & { return s.preamp; }),
+        key<Bands>(
+            PlayerGroup, "eq_bands", [](auto &s) -> auto & { return s.bands; }),
+        key<Mode>(
+            ReplayGainGroup, "mode", [](auto &s) -> auto & { return s.replayGain.mode; }),
+        key<Decibels>(
+            ReplayGainGroup, "preamp", [](auto &s) -> auto & { return s.replayGain.preampDb; }),
+        key<Boolean>(
+            ReplayGainGroup, "prevent_clipping",
+            [](auto &s) -> auto & { return s.replayGain.preventClipping; }),
+    };
+    return keys;
+}
+
+void warn(const std::string &path, const char *what)
+{
+    gchar *shown = g_filename_display_name(path.c_str());
+    g_printerr("tovel-player: %s: %s\n", shown, what);
+    g_free(shown);
+}
+
+// A line GLib reads in a key file, under some group: a group line, a key, a
+// comment or nothing.
+bool readable(const std::string &line, bool isGroup)
+{
+    if (line.find('\0') != std::string::npos)
+        return false;
+    std::string text = isGroup ? line : "[-]\n" + line;
+    GKeyFile *file = g_key_file_new();
+    bool read = g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr);
+    g_key_file_free(file);
+    return read;
+}
+
+// `text` without its damaged lines (one cut short, say), which would make GLib
+// refuse the whole file: each line that reads is kept. Keys under a damaged
+// group line are left out with it, since their group is not known.
+std::string readableLines(const std::string &text, int &damaged, int &first)
+{
+    std::string kept;
+    bool inGroup = false;
+    int number = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        size_t lead = line.find_first_not_of(" \t");
+        bool blank = lead == std::string::npos;
+        bool isGroup = !blank && line[lead] == '[';
+        bool isComment = !blank && line[lead] == '#';
+        bool good = readable(line, isGroup) && (inGroup || isGroup || blank || isComment);
+        if (isGroup)
+            inGroup = good;
+        if (!good) {
+            if (damaged++ == 0)
+                first = number;
+            continue;
+        }
+        kept += line + '\n';
+    }
+    return kept;
+}
+
+// The file as it is, comments kept, less its damaged lines; an empty one when it
+// is no regular file. Read as a regular file only: a FIFO in its place would hold
+// up start-up. `path` is named in warnings when `warned`.
+GKeyFile *readKeyFile(const std::string &path, bool warned, bool *read = nullptr)
 {
     std::string text;
     GKeyFile *file = g_key_file_new();
-    bool loaded =
-        readRegularFile(path, text) && g_key_file_load_from_data(file, text.data(), text.size(),
-                                                                 G_KEY_FILE_KEEP_COMMENTS, nullptr);
+    bool loaded = readRegularFile(path, text);
+    if (loaded) {
+        int damaged = 0, first = 0;
+        text = readableLines(text, damaged, first);
+        if (damaged && warned) {
+            gchar *what = g_strdup_printf(
+                "%d damaged line%s left out (the first is line %d); the others are kept", damaged,
+                damaged == 1 ? "" : "s", first);
+            warn(path, what);
+            g_free(what);
+        }
+        loaded = g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_KEEP_COMMENTS,
+                                           nullptr);
+    }
     if (!loaded) {
         g_key_file_free(file);
         file = g_key_file_new();
@@ -114,27 +302,16 @@ SavedState loadSavedState(const std::string &path)
 {
     SavedState state;
     bool read = false;
-    GKeyFile *file = readKeyFile(path, &read);
-    if (read) {
-        state.position = readInt(file, "position", state.position);
-        state.timeMs = readInt(file, "time", state.timeMs);
-        state.entry = readString(file, PlayerGroup, "entry");
-        state.source = readString(file, PlayerGroup, "list_source");
-        state.repeat = readBool(file, PlayerGroup, "repeat", state.repeat);
-        state.shuffle = readBool(file, PlayerGroup, "shuffle", state.shuffle);
-        state.left = readInt(file, "volume_left", state.left);
-        state.right = readInt(file, "volume_right", state.right);
-        // Not "eq_active": daemons that saved that key started with the equalizer
-        // off, and no key of the front end switches it on, so it says nothing of
-        // what the user chose.
-        state.eqActive = readBool(file, PlayerGroup, "eq_on", state.eqActive);
-        state.preamp = readFloat(file, "eq_preamp", state.preamp);
-        gsize count = 0;
-        gdouble *bands = g_key_file_get_double_list(file, PlayerGroup, "eq_bands", &count, nullptr);
-        for (gsize i = 0; bands && i < count && i < state.bands.size(); ++i)
-            state.bands[i] = equalizerValue(bands[i], state.bands[i]);
-        g_free(bands);
-        state.replayGain = readReplayGain(file);
+    GKeyFile *file = readKeyFile(path, true, &read);
+    for (const StateKey &key : stateKeys()) {
+        if (!read || !g_key_file_has_key(file, key.group, key.name, nullptr) ||
+            key.read(file, state))
+            continue;
+        gchar *what = g_strdup_printf("%s in [%s] does not read as a setting; its default is "
+                                      "taken",
+                                      key.name, key.group);
+        warn(path, what);
+        g_free(what);
     }
     g_key_file_free(file);
     return state;
@@ -142,24 +319,19 @@ SavedState loadSavedState(const std::string &path)
 
 bool saveSavedState(const std::string &path, const SavedState &state)
 {
-    // Other groups stay as they are; the player's own is written anew.
-    GKeyFile *file = readKeyFile(path);
+    // Other groups stay as they are; the player's own is written anew, and
+    // [ReplayGain] only where the file has none, so that the keys are there to be
+    // edited: the daemon never changes them itself.
+    GKeyFile *file = readKeyFile(path, false);
     g_key_file_remove_group(file, PlayerGroup, nullptr);
-    g_key_file_set_integer(file, PlayerGroup, "position", state.position);
-    g_key_file_set_integer(file, PlayerGroup, "time", state.timeMs);
-    g_key_file_set_string(file, PlayerGroup, "entry", state.entry.c_str());
-    g_key_file_set_string(file, PlayerGroup, "list_source", state.source.c_str());
-    g_key_file_set_boolean(file, PlayerGroup, "repeat", state.repeat);
-    g_key_file_set_boolean(file, PlayerGroup, "shuffle", state.shuffle);
-    g_key_file_set_integer(file, PlayerGroup, "volume_left", state.left);
-    g_key_file_set_integer(file, PlayerGroup, "volume_right", state.right);
-    g_key_file_set_boolean(file, PlayerGroup, "eq_on", state.eqActive);
-    g_key_file_set_double(file, PlayerGroup, "eq_preamp", state.preamp);
-    std::array<double, XMMS_EQ_BAND_COUNT> bands;
-    std::copy(state.bands.begin(), state.bands.end(), bands.begin());
-    g_key_file_set_double_list(file, PlayerGroup, "eq_bands", bands.data(), bands.size());
-    writeReplayGainUnlessThere(file, state.replayGain);
-    bool saved = g_key_file_save_to_file(file, path.c_str(), nullptr);
+    bool editedByHand = g_key_file_has_group(file, ReplayGainGroup);
+    for (const StateKey &key : stateKeys())
+        if (!(editedByHand && std::string(key.group) == ReplayGainGroup))
+            key.write(file, state);
+    gsize length = 0;
+    gchar *text = g_key_file_to_data(file, &length, nullptr);
+    bool saved = replaceFile(path, std::string(text, length));
+    g_free(text);
     g_key_file_free(file);
     return saved;
 }

@@ -2,7 +2,8 @@
 // someone editing it, left it. The player restores it (its pipeline is never
 // built, so nothing plays) and must then hold only what its own commands allow:
 // volumes in range, an entry of its list, finite equalizer values. What it saves
-// from there must read back unchanged, since the next run resumes from it.
+// from there must read back unchanged, since the next run resumes from it, and
+// unchanged still when its last line is cut short.
 #include "packet.h"
 #include "player.h"
 #include "savedstate.h"
@@ -74,5 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!saveSavedState(savedPath, saved))
         std::abort();
     check(sameState(loadSavedState(savedPath), saved), "the saved state read back differently");
+    gchar *text = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(savedPath.c_str(), &text, &length, nullptr))
+        std::abort();
+    const std::string savedText(text, length);
+    g_free(text);
+    for (const char *cut : {"eq_ba", "[Pla", "volume_left"}) {
+        const std::string cutPath = scratch.write("cut.state", savedText + cut);
+        check(sameState(loadSavedState(cutPath), saved), "a cut last line cost another key");
+    }
     return 0;
 }

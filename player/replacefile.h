@@ -1,0 +1,17 @@
+// Files the daemon saves at quit are written beside their place and renamed into
+// it, so that a full disk or a save cut short leaves the old file whole. A save
+// killed before its rename leaves its temporary; the next start removes those.
+#ifndef TOVEL_PLAYER_REPLACEFILE_H
+#define TOVEL_PLAYER_REPLACEFILE_H
+
+#include <string>
+
+// Writes `contents` to `path` through "PATH.saving-XXXXXX". False, with no
+// temporary left and the old file untouched, when any step fails.
+bool replaceFile(const std::string &path, const std::string &contents);
+
+// Removes the temporaries that saves of `path` were killed with. A save still
+// writing holds its temporary locked, and it is left alone.
+void removeUnfinishedSaves(const std::string &path);
+
+#endif
