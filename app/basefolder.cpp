@@ -1,5 +1,6 @@
 #include "basefolder.h"
 #include "playerconfig.h"
+#include "tovelsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,8 +126,10 @@ bool setUpBaseFolder(const QString &binDir, QString *error)
     const bool settingUp = !isPreparedBaseFolder(QDir::currentPath());
     if (settingUp) {
         const QString base = desktopBaseFolder();
-        if (!prepareBaseFolder(base, files.skinsDir, error))
+        if (!prepareBaseFolder(base, files.skinsDir, error) ||
+            !writeMissingSettings(base + QStringLiteral("/.xmms/config"), error))
             return false;
+        setBaseFolderKind(BaseFolderKind::Owned);
         if (!QDir::setCurrent(base)) {
             *error = QStringLiteral("cannot change into %1").arg(base);
             return false;

@@ -48,7 +48,9 @@ QString playerFolder(const InstalledFiles &files, bool settingUp);
 
 // Everything above for the process, called before the window is built: in a
 // prepared folder only the player's folder goes first on PATH; elsewhere the
-// desktop base folder is set up and becomes the working directory, and
+// desktop base folder is set up (every missing [Tovel] key written with its desktop
+// default, which the process then takes for a missing or bad key) and becomes the
+// working directory, and
 // TOVEL_MUSIC_DIR defaults to the user's music folder. False, with `error`, when
 // the base folder cannot be set up.
 bool setUpBaseFolder(const QString &binDir, QString *error);

@@ -1,10 +1,7 @@
 #include "playerconfig.h"
 
+#include "tovelsettings.h"
 #include "zconfig.h"
-
-#include <QtDebug>
-
-#include <algorithm>
 
 QString readSkinName(const QString &configPath)
 {
@@ -21,29 +18,16 @@ QString skinDirectory(const QString &baseDir, const QString &skinName)
 
 int readScanDepth(const QString &configPath)
 {
-    const ZConfig config(configPath, true);
-    const QString group = QStringLiteral("Tovel");
-    const QString key = QStringLiteral("ScanDepth");
-    if (!config.hasEntry(group, key))
-        return defaultScanDepth;
-    const QString text = config.readEntry(group, key);
-    // Digits only: toInt alone would also take a sign and surrounding blanks.
-    const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c >= u'0' && c <= u'9';
-    });
-    bool fits = false;
-    const int depth = digits ? text.toInt(&fits) : 0;
-    if (digits && (!fits || depth > maxScanDepth)) {
-        qWarning("tovel: %s: [Tovel] ScanDepth=%s is more than %d, the deepest scan; scanning "
-                 "%d levels",
-                 qPrintable(configPath), qPrintable(text), maxScanDepth, maxScanDepth);
-        return maxScanDepth;
-    }
-    if (depth < 1) {
-        qWarning("tovel: %s: [Tovel] ScanDepth=\"%s\" is not a whole number from 1 to %d; "
-                 "scanning %d level",
-                 qPrintable(configPath), qPrintable(text), maxScanDepth, defaultScanDepth);
-        return defaultScanDepth;
-    }
-    return depth;
+    // The table's check leaves nothing but a number in range.
+    return settingValue(configPath, settingKey("ScanDepth")).toInt();
+}
+
+QStringList readTrackTypes(const QString &configPath)
+{
+    return settingValue(configPath, settingKey("TrackTypes")).split(QLatin1Char(' '));
+}
+
+bool readAlbumLists(const QString &configPath)
+{
+    return settingValue(configPath, settingKey("Lists")) == QLatin1String("albums");
 }

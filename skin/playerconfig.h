@@ -4,6 +4,7 @@
 #define TOVEL_SKIN_PLAYERCONFIG_H
 
 #include <QString>
+#include <QStringList>
 
 // The value of "CurrentSkin" in group "Winskin" of the file at `configPath`;
 // empty when the file, group or key is absent.
@@ -13,14 +14,22 @@ QString readSkinName(const QString &configPath);
 QString skinDirectory(const QString &baseDir, const QString &skinName);
 
 // How many folder levels below the music root the playlists take in: "ScanDepth" in
-// group "Tovel". Absent, it is the root's direct sub-folders alone.
+// group "Tovel". The phone's is the root's direct sub-folders alone.
 constexpr int defaultScanDepth = 1;
 // The deepest scan a setting can ask for; a greater value scans this deep.
 constexpr int maxScanDepth = 8;
 
 // The scan depth the file at `configPath` sets. A value that is not a whole number of
 // 1 or more (0, negative, text, empty) gives the default, one above the maximum gives
-// the maximum; both with a warning. An absent file, group or key gives the default.
+// the maximum; both with a warning. An absent file, group or key gives the default
+// of the base folder's kind (tovelsettings.h).
 int readScanDepth(const QString &configPath);
+
+// The file name patterns of tracks, "TrackTypes" in group "Tovel", as the playlists
+// take them in; the same rules for absent and bad values.
+QStringList readTrackTypes(const QString &configPath);
+
+// Whether the playlists include one list per album folder: "Lists" is "albums".
+bool readAlbumLists(const QString &configPath);
 
 #endif

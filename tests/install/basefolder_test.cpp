@@ -3,6 +3,7 @@
 // the whole set-up as the process sees it (working directory, music folder, PATH).
 #include "basefolder.h"
 #include "playerconfig.h"
+#include "tovelsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,6 +231,7 @@ protected:
 
     void TearDown() override
     {
+        setBaseFolderKind(BaseFolderKind::Prepared);
         QDir::setCurrent(savedDir);
         for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
             if (it.value().isNull())
@@ -262,13 +264,35 @@ TEST_F(SetUpInProcess, ElsewhereTheDesktopBaseFolderIsSetUpAndEntered)
 
     const QString desktopBase = home + "/.local/share/tovel";
     EXPECT_EQ(QDir::currentPath(), desktopBase);
-    EXPECT_EQ(readFile(desktopBase + "/.xmms/config"), defaultGroup);
+    // The skin's group, then every [Tovel] key with its desktop default, which the
+    // process then reads for keys that are missing.
+    const QByteArray config = readFile(desktopBase + "/.xmms/config");
+    EXPECT_TRUE(config.startsWith(QByteArray(defaultGroup) + "\n[Tovel]\n")) << config.data();
+    EXPECT_TRUE(config.contains("\nScanDepth=8\n") && config.contains("\nLists=albums\n"))
+        << config.data();
+    EXPECT_EQ(baseFolderKind(), BaseFolderKind::Owned);
     EXPECT_EQ(folderContents(desktopBase + "/.xmms/Skins/default"),
               folderContents(files.skinsDir + "/default"));
     EXPECT_TRUE(QFileInfo(desktopBase + "/.xmms/Playlist").isDir());
     EXPECT_EQ(qEnvironmentVariable("TOVEL_MUSIC_DIR"), home + "/Tunes");
     EXPECT_EQ(qEnvironmentVariable("PATH"), files.privateBinDir + ":/usr/bin:/bin");
     EXPECT_TRUE(QDir(start).isEmpty());
+}
+
+TEST_F(SetUpInProcess, ASecondStartKeepsWhatTheUserChanged)
+{
+    ASSERT_TRUE(setUpFrom(start));
+    const QString config = home + "/.local/share/tovel/.xmms/config";
+    QByteArray edited = readFile(config);
+    edited.replace("ScanDepth=8", "ScanDepth=3");
+    edited.replace("\nLists=albums\n", "\n");
+    ASSERT_TRUE(writeFile(config, edited));
+    ASSERT_TRUE(setUpFrom(start));
+    const QByteArray again = readFile(config);
+    EXPECT_TRUE(again.contains("\nScanDepth=3\n")) << again.data();
+    EXPECT_FALSE(again.contains("ScanDepth=8")) << again.data();
+    EXPECT_TRUE(again.endsWith("\nLists=albums\n")) << "a removed key is written again";
+    EXPECT_EQ(readScanDepth(config), 3);
 }
 
 TEST_F(SetUpInProcess, XdgDataHomeHoldsTheBaseFolderAndMusicFallsBackToTheHomeMusicFolder)
@@ -300,6 +324,7 @@ TEST_F(SetUpInProcess, APreparedFolderIsUsedAsItIs)
               QStringList{"Playlist"});
     EXPECT_TRUE(QDir(prepared + "/.xmms/Playlist").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(home + "/.local"));
+    EXPECT_EQ(baseFolderKind(), BaseFolderKind::Prepared);
     EXPECT_TRUE(qEnvironmentVariableIsEmpty("TOVEL_MUSIC_DIR"));
     EXPECT_EQ(qEnvironmentVariable("PATH"), files.privateBinDir + ":/usr/bin:/bin");
 }

@@ -1,0 +1,239 @@
+// The [Tovel] keys: the defaults of each kind of base folder, bad values warned, the
+// missing keys written into the user's config without touching anything already
+// there, and the README's table in step with the keys.
+#include "tovelsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Settings : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void write(const QByteArray &content) const
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+
+    QByteArray read() const
+    {
+        QFile file(config);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir dir;
+    const QString config = dir.path() + "/config";
+};
+
+// Collects the warnings of its lifetime.
+class Warnings
+{
+public:
+    Warnings() { previous = qInstallMessageHandler(collect); }
+    ~Warnings() { qInstallMessageHandler(previous); }
+    static inline QStringList seen;
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            seen << text;
+    }
+    QtMessageHandler previous;
+};
+
+QString value(const QString &config, const char *key, BaseFolderKind kind)
+{
+    return settingValue(config, settingKey(key), kind);
+}
+
+TEST_F(Settings, AMissingKeyTakesTheDefaultOfTheBaseFoldersKind)
+{
+    write("[Winskin]\nCurrentSkin=default\n");
+    const Warnings warnings;
+    Warnings::seen.clear();
+    for (const SettingKey &key : settingKeys()) {
+        EXPECT_EQ(value(config, key.name, BaseFolderKind::Prepared), key.phoneDefault) << key.name;
+        EXPECT_EQ(value(config, key.name, BaseFolderKind::Owned), key.desktopDefault) << key.name;
+    }
+    EXPECT_EQ(value(config, "ScanDepth", BaseFolderKind::Prepared), "1");
+    EXPECT_EQ(value(config, "Lists", BaseFolderKind::Prepared), "folders");
+    EXPECT_EQ(value(config, "TrackTypes", BaseFolderKind::Prepared),
+              "*.mp3 *.ogg *.wav *.wma *.aac");
+    EXPECT_TRUE(Warnings::seen.isEmpty()) << Warnings::seen.join('\n').toStdString();
+}
+
+TEST_F(Settings, ValuesAreCheckedAndABadOneWarnsAndTakesTheDefault)
+{
+    const struct
+    {
+        const char *key;
+        const char *written;
+        const char *used; // in a folder tovel owns; nullptr: the desktop default
+        bool warned;
+    } cases[] = {
+        {"ScanDepth", "3", "3", false},
+        {"ScanDepth", "12", "8", true},
+        {"ScanDepth", "0", nullptr, true},
+        {"ScanDepth", "two", nullptr, true},
+        {"TrackTypes", "*.flac   *.MP3", "*.flac *.MP3", false},
+        {"TrackTypes", "", nullptr, true},
+        {"TrackTypes", "*.mp3 Rock/*.ogg", nullptr, true},
+        {"Lists", "Albums", "albums", false},
+        {"Lists", "folders", "folders", false},
+        {"Lists", "artists", nullptr, true},
+    };
+    const Warnings warnings;
+    for (const auto &c : cases) {
+        write(QByteArray("[Tovel]\n") + c.key + "=" + c.written + "\n");
+        Warnings::seen.clear();
+        const QString used = c.used ? c.used : settingKey(c.key).desktopDefault;
+        EXPECT_EQ(value(config, c.key, BaseFolderKind::Owned), used) << c.key << "=" << c.written;
+        if (c.warned) {
+            ASSERT_EQ(Warnings::seen.size(), 1) << c.key << "=" << c.written;
+            EXPECT_TRUE(Warnings::seen.first().contains(c.key) &&
+                        Warnings::seen.first().contains(config))
+                << Warnings::seen.first().toStdString();
+        } else {
+            EXPECT_TRUE(Warnings::seen.isEmpty()) << Warnings::seen.join('\n').toStdString();
+        }
+    }
+}
+
+// What the first start writes: every key with its comment, in the last [Tovel]
+// group or a new one, and everything the user wrote byte for byte.
+TEST_F(Settings, MissingKeysAreWrittenAroundWhatTheUserWrote)
+{
+    const QByteArray all = "; How many folder levels below the music folder the lists take in "
+                           "(1 to 8)\nScanDepth=8\n"
+                           "; Which files are tracks: name patterns separated by blanks, any "
+                           "letter case\nTrackTypes=*.mp3 *.ogg *.wav *.wma *.aac *.flac *.opus "
+                           "*.oga *.m4a *.wv *.spx *.mp2 *.ac3 *.mka\n"
+                           "; folders: one list per folder of the music folder; albums: also one "
+                           "per album folder\nLists=albums\n";
+    const QByteArray tracksAndLists = all.mid(all.indexOf("; Which"));
+    const struct
+    {
+        const char *name;
+        const char *before; // nullptr: no file
+        QByteArray after;
+    } cases[] = {
+        {"no file", nullptr, "[Tovel]\n" + all},
+        {"empty", "", "[Tovel]\n" + all},
+        {"other group", "[Winskin]\nCurrentSkin=default\n",
+         "[Winskin]\nCurrentSkin=default\n\n[Tovel]\n" + all},
+        {"no final line feed", "[Winskin]\nCurrentSkin=default",
+         "[Winskin]\nCurrentSkin=default\n\n[Tovel]\n" + all},
+        {"a key of the user's, even a bad one, before another group",
+         "[Tovel]\r\nScanDepth=abc ; mine\r\n\n[Winskin]\nCurrentSkin=x\n",
+         "[Tovel]\r\nScanDepth=abc ; mine\r\n" + tracksAndLists + "\n[Winskin]\nCurrentSkin=x\n"},
+        {"group and key in other letter case, the last group of two",
+         "[tovel]\nLists=folders\n[Winskin]\n[TOVEL]\nscandepth = 2",
+         "[tovel]\nLists=folders\n[Winskin]\n[TOVEL]\nscandepth = 2\n" +
+             all.mid(all.indexOf("; Which"), all.indexOf("; folders") - all.indexOf("; Which"))},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(config);
+        if (c.before)
+            write(c.before);
+        QString error;
+        ASSERT_TRUE(writeMissingSettings(config, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(QString(read()), QString(c.after)) << c.name;
+        // Written once: a second start finds nothing missing.
+        const QByteArray once = read();
+        ASSERT_TRUE(writeMissingSettings(config, &error)) << c.name;
+        EXPECT_EQ(QString(read()), QString(once)) << c.name;
+    }
+}
+
+TEST_F(Settings, AConfigLackingNothingIsNotTouched)
+{
+    write("[Tovel]\nScanDepth=3\nTrackTypes=*.mp3\nLists=folders\n");
+    struct stat before;
+    ASSERT_EQ(stat(QFile::encodeName(config).constData(), &before), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(config).constData(), 0400), 0) << "read only, so a write "
+                                                                        "would fail";
+    QString error;
+    EXPECT_TRUE(writeMissingSettings(config, &error)) << error.toStdString();
+    struct stat after;
+    ASSERT_EQ(stat(QFile::encodeName(config).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(read(), "[Tovel]\nScanDepth=3\nTrackTypes=*.mp3\nLists=folders\n");
+}
+
+TEST_F(Settings, AConfigThatIsALinkStaysOneAndKeepsItsMode)
+{
+    const QString target = dir.path() + "/elsewhere";
+    QFile::remove(config);
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Winskin]\nCurrentSkin=default\n");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(target, config));
+    QString error;
+    ASSERT_TRUE(writeMissingSettings(config, &error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(config).isSymLink());
+    EXPECT_TRUE(read().startsWith("[Winskin]\nCurrentSkin=default\n\n[Tovel]\n"));
+    struct stat info;
+    ASSERT_EQ(stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(Settings, AConfigThatCannotBeWrittenIsReportedAndKept)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    write("[Winskin]\nCurrentSkin=default\n");
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
+    QString error;
+    EXPECT_FALSE(writeMissingSettings(config, &error));
+    EXPECT_TRUE(error.contains(config)) << error.toStdString();
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    EXPECT_EQ(read(), "[Winskin]\nCurrentSkin=default\n");
+}
+
+// Every desktop default passes its own key's check, as a value the user wrote would.
+TEST_F(Settings, WrittenDefaultsReadBackAsThemselves)
+{
+    QString error;
+    ASSERT_TRUE(writeMissingSettings(config, &error));
+    const Warnings warnings;
+    Warnings::seen.clear();
+    for (const SettingKey &key : settingKeys())
+        EXPECT_EQ(value(config, key.name, BaseFolderKind::Prepared), key.desktopDefault)
+            << key.name;
+    EXPECT_TRUE(Warnings::seen.isEmpty()) << Warnings::seen.join('\n').toStdString();
+}
+
+// The README's table of keys: one row per key, with both defaults as written.
+TEST(SettingsTable, TheReadmeHasARowForEveryKey)
+{
+    QFile readme(QStringLiteral(TOVEL_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split('\n');
+    for (const SettingKey &key : settingKeys()) {
+        const QString start = QStringLiteral("| `%1` |").arg(key.name);
+        const auto row = std::find_if(lines.cbegin(), lines.cend(),
+                                      [&](const QString &line) { return line.startsWith(start); });
+        ASSERT_NE(row, lines.cend()) << key.name;
+        const QStringList cells = row->split(QStringLiteral(" | "));
+        ASSERT_EQ(cells.size(), 4) << row->toStdString();
+        EXPECT_EQ(cells.at(2), QStringLiteral("`%1`").arg(key.phoneDefault)) << key.name;
+        EXPECT_EQ(cells.at(3), QStringLiteral("`%1` |").arg(key.desktopDefault)) << key.name;
+    }
+}
+
+} // namespace
