@@ -1,9 +1,12 @@
 #include "playlistgenerator.h"
 
 #include "texthelpers.h"
+#include "tovelsettings.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -16,8 +19,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -35,20 +41,37 @@ const char defaultMusicRoot[] = "/mmc/mmca1/MyMusic";
 const char temporaryPattern[] = ".tovel-XXXXXX";
 const size_t temporaryStemLength = sizeof ".tovel-" - 1;
 
-// The five track patterns "*.mp3 *.ogg *.wav *.wma *.aac", matched regardless of
-// letter case like QDir's name filters.
-bool hasTrackSuffix(const char *name, size_t length)
+} // namespace
+
+TrackPatterns::TrackPatterns(const QStringList &patterns)
 {
-    static const char *const suffixes[] = {".mp3", ".ogg", ".wav", ".wma", ".aac"};
-    if (length < 4)
-        return false;
-    const char *tail = name + length - 4;
-    for (const char *suffix : suffixes) {
-        if (strncasecmp(tail, suffix, 4) == 0)
+    for (const QString &pattern : patterns) {
+        const QByteArray bytes = QFile::encodeName(pattern);
+        // "*.ext", the usual form, is a comparison of the name's end.
+        const QByteArray tail = bytes.mid(1);
+        if (bytes.startsWith('*') && !tail.isEmpty() && !tail.contains('*') &&
+            !tail.contains('?') && !tail.contains('[') && !tail.contains('\\'))
+            m_suffixes.push_back(tail.toStdString());
+        else if (!bytes.isEmpty())
+            m_wildcards.push_back(bytes.toStdString());
+    }
+}
+
+bool TrackPatterns::matches(const char *name, size_t length) const
+{
+    for (const std::string &suffix : m_suffixes) {
+        if (length >= suffix.size() &&
+            strncasecmp(name + length - suffix.size(), suffix.c_str(), suffix.size()) == 0)
+            return true;
+    }
+    for (const std::string &wildcard : m_wildcards) {
+        if (fnmatch(wildcard.c_str(), name, FNM_CASEFOLD) == 0)
             return true;
     }
     return false;
 }
+
+namespace {
 
 enum class EntryKind { Other, File, Folder, FolderNotScanned };
 
@@ -105,11 +128,21 @@ private:
     mutable std::vector<Identity> m_identities;
 };
 
-// Symbolic links count as what they point to, except a link to the listed folder
-// or a folder above it; such a link, a dangling link, a device, a pipe or a socket
-// counts as neither file nor folder. A link to a folder on the way from the root,
-// or one above those, counts as a folder that is not scanned.
-EntryKind entryKind(int dirFd, const dirent *entry, const FoldersAbove &foldersAbove)
+// How a folder's entries are taken.
+struct ScanRules
+{
+    const TrackPatterns &trackTypes;
+    // A one-level scan cannot loop, and takes every link as what it leads to.
+    bool guardLoops;
+};
+
+// Symbolic links count as what they point to, except, when loops are guarded, a
+// link to the listed folder or a folder above it; such a link, a dangling link, a
+// device, a pipe or a socket counts as neither file nor folder. A guarded link to a
+// folder on the way from the root, or one above those, counts as a folder that is
+// not scanned.
+EntryKind entryKind(int dirFd, const dirent *entry, const FoldersAbove &foldersAbove,
+                    bool guardLoops)
 {
     switch (entry->d_type) {
     case DT_REG:
@@ -128,6 +161,8 @@ EntryKind entryKind(int dirFd, const dirent *entry, const FoldersAbove &foldersA
         return EntryKind::Other;
     if (S_ISREG(info.st_mode))
         return EntryKind::File;
+    if (S_ISDIR(info.st_mode) && !guardLoops)
+        return EntryKind::Folder;
     if (!S_ISDIR(info.st_mode) || foldersAbove.holds(info))
         return EntryKind::Other;
     return foldersAbove.holdsOnTheWay(info) ? EntryKind::FolderNotScanned : EntryKind::Folder;
@@ -179,7 +214,7 @@ public:
     // The non-hidden entries: QDir compares lower-cased names and sorts with
     // std::sort, so sorting the readdir order the same way gives the same order,
     // even for names that differ only in case. An unreadable folder has none.
-    FolderEntries list(bool withFolders) const
+    FolderEntries list(bool withFolders, const ScanRules &rules) const
     {
         struct Entry
         {
@@ -195,10 +230,10 @@ public:
                 if (name[0] == '.')
                     continue;
                 const size_t length = std::strlen(name);
-                const bool trackName = hasTrackSuffix(name, length);
+                const bool trackName = rules.trackTypes.matches(name, length);
                 if (!trackName && !withFolders)
                     continue;
-                const EntryKind kind = entryKind(dirFd, entry, m_foldersAbove);
+                const EntryKind kind = entryKind(dirFd, entry, m_foldersAbove, rules.guardLoops);
                 const bool track = trackName && kind != EntryKind::Other;
                 const bool folder = withFolders && kind == EntryKind::Folder;
                 if (!track && !folder)
@@ -231,22 +266,75 @@ private:
     FoldersAbove m_foldersAbove;
 };
 
+// A folder below a sub-folder of the root that directly holds tracks: its path
+// below that sub-folder and its own tracks.
+struct Album
+{
+    QString path;
+    QStringList tracks;
+};
+
 // Appends to `tracks` the tracks of the folder at `path`, then those of each of its
 // sub-folders in listing order down to `levelsBelow` further levels, each as
-// `prefix` + its path below the folder.
+// `prefix` + its path below the folder. With `albums`, every folder below the
+// first (a non-empty `prefix`) that holds tracks is noted there too.
 void collectTracks(const QString &path, const QString &prefix, int levelsBelow,
-                   const ScannedFolder &reachedFrom, QStringList &tracks)
+                   const ScannedFolder &reachedFrom, const ScanRules &rules, QStringList &tracks,
+                   std::vector<Album> *albums)
 {
     const ScannedFolder folder(path, &reachedFrom);
-    const FolderEntries entries = folder.list(levelsBelow > 0);
+    const FolderEntries entries = folder.list(levelsBelow > 0, rules);
     if (prefix.isEmpty())
         tracks += entries.tracks;
     else
         for (const QString &track : entries.tracks)
             tracks.append(prefix + track);
+    if (albums && !prefix.isEmpty() && !entries.tracks.isEmpty())
+        albums->push_back({prefix.chopped(1), entries.tracks});
     for (const QString &subFolder : entries.folders)
         collectTracks(path + QLatin1Char('/') + subFolder, prefix + subFolder + QLatin1Char('/'),
-                      levelsBelow - 1, folder, tracks);
+                      levelsBelow - 1, folder, rules, tracks, albums);
+}
+
+// Track order within an album: names compared with their runs of digits by value
+// ("2 b" before "10 a"), the rest regardless of letter case, then as they are.
+bool beforeInTrackOrder(const QString &a, const QString &b)
+{
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            qsizetype endA = i, endB = j;
+            while (endA < a.size() && isDigit(a[endA]))
+                ++endA;
+            while (endB < b.size() && isDigit(b[endB]))
+                ++endB;
+            // Leading zeros aside, the longer number is the greater.
+            qsizetype startA = i, startB = j;
+            while (startA + 1 < endA && a[startA] == u'0')
+                ++startA;
+            while (startB + 1 < endB && b[startB] == u'0')
+                ++startB;
+            if (endA - startA != endB - startB)
+                return endA - startA < endB - startB;
+            const int digits = QStringView(a)
+                                   .sliced(startA, endA - startA)
+                                   .compare(QStringView(b).sliced(startB, endB - startB));
+            if (digits != 0)
+                return digits < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const QChar ca = a[i].toLower(), cb = b[j].toLower();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return j < b.size();
+    return a < b;
 }
 
 // Writes all of `text` to `fd`, across partial writes; false on any failure.
@@ -295,10 +383,13 @@ public:
         m_text.truncate(end - m_text.constData());
     }
 
-    // Writes the temporary file; false when there is nothing to put in place.
+    // Writes the temporary file; false when there is nothing to put in place. The
+    // text is let go either way: a thousand lists wait for their place together.
     bool stage()
     {
-        if (holdsText())
+        const bool unchanged = holdsText();
+        const QByteArray text = std::exchange(m_text, QByteArray());
+        if (unchanged)
             return false;
         QByteArray temporaryPath = m_directory + temporaryPattern;
         // Created with 0666 less the umask, the mode a list written directly gets.
@@ -306,7 +397,7 @@ public:
         if (fd < 0)
             return false;
         m_temporaryPath = std::move(temporaryPath);
-        const bool written = writeAll(fd, m_text.constData(), size_t(m_text.size()));
+        const bool written = writeAll(fd, text.constData(), size_t(text.size()));
         if (close(fd) == 0 && written)
             return true;
         removeTemporary();
@@ -448,6 +539,96 @@ private:
     std::vector<std::unique_ptr<Playlist>> m_staged;
 };
 
+// The album lists: one folder per sub-folder of the root, beside the playlist
+// folder, which the generator owns whole.
+class AlbumFolders
+{
+public:
+    explicit AlbumFolders(const QString &dir) : m_dir(QFile::encodeName(dir))
+    {
+        if (wanted())
+            mkdir(m_dir.constData(), 0777);
+    }
+
+    bool wanted() const { return !m_dir.isEmpty(); }
+
+    // Stages the list of `album`, below the root's sub-folder `folder`, whose tracks'
+    // lines start with `linePrefix`.
+    void stage(Placement &placement, const QString &folder, const QString &linePrefix, Album album)
+    {
+        const QByteArray folderName = QFile::encodeName(folder);
+        const QString folderDir = QFile::decodeName(m_dir + '/' + folderName) + QLatin1Char('/');
+        std::set<QByteArray> &written = m_written[folderName];
+        if (written.empty())
+            mkdir(QFile::encodeName(folderDir).constData(), 0777);
+        // Two paths may join into one name ("A - B" and "A/B"): the later one is
+        // numbered.
+        const QString joined = album.path.split(QLatin1Char('/')).join(QStringLiteral(" - "));
+        QString name = joined + QStringLiteral(".m3u");
+        for (int n = 2; written.count(QFile::encodeName(name)); ++n)
+            name = joined + QStringLiteral(" (%1).m3u").arg(n);
+        written.insert(QFile::encodeName(name));
+
+        std::sort(album.tracks.begin(), album.tracks.end(), beforeInTrackOrder);
+        auto list =
+            std::make_unique<Playlist>(folderDir, name, linePrefix + album.path + QLatin1Char('/'));
+        for (const QString &track : std::as_const(album.tracks))
+            list->addLine(track);
+        placement.stage(std::move(list));
+    }
+
+    // Removes the lists this run did not write (of albums and folders gone since) and
+    // what a killed run left, then the folders left empty: regular files only, of
+    // our own names, never a link or anything else put there.
+    void removeOthers() const
+    {
+        if (!wanted())
+            return;
+        DIR *dir = opendir(m_dir.constData());
+        if (!dir)
+            return;
+        const int dirFd = dirfd(dir);
+        while (const dirent *entry = readdir(dir)) {
+            struct stat info;
+            if (entry->d_name[0] == '.' ||
+                fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISDIR(info.st_mode))
+                continue;
+            const auto written = m_written.find(QByteArray(entry->d_name));
+            removeListsBut(dirFd, entry->d_name,
+                           written == m_written.cend() ? std::set<QByteArray>() : written->second);
+            if (written == m_written.cend())
+                unlinkat(dirFd, entry->d_name, AT_REMOVEDIR);
+        }
+        closedir(dir);
+    }
+
+private:
+    static void removeListsBut(int parentFd, const char *name, const std::set<QByteArray> &keep)
+    {
+        const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0)
+                close(fd);
+            return;
+        }
+        while (const dirent *entry = readdir(dir)) {
+            const QByteArray file(entry->d_name);
+            const bool ours =
+                isTemporaryName(entry->d_name) || (file.endsWith(".m3u") && !keep.count(file));
+            struct stat info;
+            if (ours && fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode))
+                unlinkat(fd, entry->d_name, 0);
+        }
+        closedir(dir);
+    }
+
+    QByteArray m_dir;
+    std::map<QByteArray, std::set<QByteArray>> m_written; // list names by folder
+};
+
 // All tracks in plain code-unit order. The paths are distinct, so the order is the
 // same whatever the sort; sorting each folder's tracks and the folders (each
 // followed by its "/", which ends every comparison between two folders' paths)
@@ -478,18 +659,35 @@ QString musicRoot()
     return fromEnvironment.isEmpty() ? QString::fromLatin1(defaultMusicRoot) : fromEnvironment;
 }
 
+QString albumListsFolder(const QString &playlistDir)
+{
+    return QDir::cleanPath(playlistDir + QStringLiteral("/../Albums"));
+}
+
 void generatePlaylists(const QString &root, const QString &playlistDir, PlaylistWork &work,
                        int scanDepth)
 {
-    scanDepth = std::clamp(scanDepth, 1, maxScanDepth);
+    LibraryScan scan;
+    scan.depth = scanDepth;
+    generatePlaylists(root, playlistDir, work, scan);
+}
+
+void generatePlaylists(const QString &root, const QString &playlistDir, PlaylistWork &work,
+                       const LibraryScan &scan)
+{
+    const int scanDepth = std::clamp(scan.depth, 1, maxScanDepth);
+    const TrackPatterns trackTypes(scan.trackTypes);
+    const ScanRules rules{trackTypes, scanDepth > 1};
     const QString linePrefix = root + QLatin1Char('/');
     const QString listDir = playlistDir + QLatin1Char('/');
     const FileSizeSignalIgnored fileSizeSignalIgnored;
     removeLeftoverTemporaries(playlistDir);
     Placement placement(playlistDir);
+    // Like the lists, the album lists are written only where the playlist folder is.
+    AlbumFolders albumFolders(QFileInfo(playlistDir).isDir() ? scan.albumListDir : QString());
 
     const ScannedFolder rootFolder(root, nullptr);
-    FolderEntries rootEntries = rootFolder.list(true);
+    FolderEntries rootEntries = rootFolder.list(true, rules);
     work.allTracks = std::move(rootEntries.tracks);
     work.allTracks.sort(Qt::CaseSensitive);
 
@@ -501,15 +699,20 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
     work.musicFolders = std::move(rootEntries.folders);
     work.folderTracks.clear();
     std::vector<std::pair<QString, QStringList>> folders;
+    std::vector<Album> albums;
     for (const QString &folder : std::as_const(work.musicFolders)) {
         const QString folderPrefix = folder + QLatin1Char('/');
         work.folderTracks.clear();
-        collectTracks(linePrefix + folder, QString(), scanDepth - 1, rootFolder, work.folderTracks);
+        albums.clear();
+        collectTracks(linePrefix + folder, QString(), scanDepth - 1, rootFolder, rules,
+                      work.folderTracks, albumFolders.wanted() ? &albums : nullptr);
         auto folderList = std::make_unique<Playlist>(listDir, folder + QStringLiteral(".m3u"),
                                                      linePrefix + folderPrefix);
         for (const QString &track : std::as_const(work.folderTracks))
             folderList->addLine(track);
         placement.stage(std::move(folderList));
+        for (Album &album : albums)
+            albumFolders.stage(placement, folder, linePrefix + folderPrefix, std::move(album));
         folders.emplace_back(folderPrefix, work.folderTracks);
     }
 
@@ -521,4 +724,60 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
 
     placement.stage(std::move(looseTracks));
     placement.putAllInPlace();
+    albumFolders.removeOthers();
+}
+
+namespace {
+
+void reachBelow(const QString &path, int depth, const ScannedFolder *reachedFrom,
+                const ScanRules &rules, ScanReach &reach)
+{
+    const ScannedFolder folder(path, reachedFrom);
+    const FolderEntries entries = folder.list(depth < maxScanDepth, rules);
+    if (!entries.tracks.isEmpty()) {
+        reach.shallowest = reach.shallowest < 0 ? depth : std::min(reach.shallowest, depth);
+        reach.deepest = std::max(reach.deepest, depth);
+    }
+    for (const QString &sub : entries.folders)
+        reachBelow(path + QLatin1Char('/') + sub, depth + 1, &folder, rules, reach);
+}
+
+} // namespace
+
+ScanReach scanReach(const QString &root, const QStringList &trackTypes)
+{
+    const TrackPatterns patterns(trackTypes);
+    ScanReach reach;
+    reachBelow(root, 0, nullptr, ScanRules{patterns, true}, reach);
+    return reach;
+}
+
+QString noTracksAdvice(const QString &root, const LibraryScan &scan, const QString &configPath)
+{
+    const int depth = std::clamp(scan.depth, 1, maxScanDepth);
+    const QString scanned =
+        QStringLiteral("no track within reach: %1 scanned %2 %3 deep for %4")
+            .arg(root)
+            .arg(depth)
+            .arg(depth == 1 ? QStringLiteral("level") : QStringLiteral("levels"))
+            .arg(scan.trackTypes.join(QLatin1Char(' ')));
+    if (!QFileInfo(root).isDir())
+        return scanned + QStringLiteral("; the folder is not there (TOVEL_MUSIC_DIR names it)");
+    const ScanReach reach = scanReach(root, scan.trackTypes);
+    if (reach.deepest > depth)
+        return scanned +
+               QStringLiteral("; tracks lie %1 levels deep: set [Tovel] ScanDepth=%1 in %2")
+                   .arg(reach.deepest)
+                   .arg(configPath);
+    // Every type the player is known to play, as the desktop default names them.
+    const QStringList otherTypes =
+        QString::fromLatin1(settingKey("TrackTypes").desktopDefault).split(QLatin1Char(' '));
+    if (scanReach(root, otherTypes).shallowest >= 0)
+        return scanned + QStringLiteral("; files of other audio types are there: add their "
+                                        "patterns to [Tovel] TrackTypes in %1")
+                             .arg(configPath);
+    return scanned + QStringLiteral("; no file there is named like a track within %1 levels "
+                                    "([Tovel] ScanDepth and TrackTypes in %2 reach further)")
+                         .arg(maxScanDepth)
+                         .arg(configPath);
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -479,7 +480,9 @@ TEST_F(MusicCard, EveryFolderWhoseListNameFitsGetsItsList)
               QStringList({fits + "/a.mp3", tooLong + "/a.mp3", fitsInTwoByteLetters + "/a.mp3"}));
 }
 
-TEST_F(MusicCard, LinksLeadingBackUpAreNotFollowed)
+// A one-level scan takes a link as the folder it leads to, as the phone's listing
+// did, since it cannot loop; a deeper scan follows no link back up.
+TEST_F(MusicCard, LinksLeadingBackUpAreListedAtDepthOneAndNotFollowedDeeper)
 {
     add("a.mp3");
     add("Rock/b.mp3");
@@ -500,8 +503,21 @@ TEST_F(MusicCard, LinksLeadingBackUpAreNotFollowed)
                           QFile::encodeName(root + '/' + name).constData()),
                   0)
             << name;
-    generate();
 
+    generatePlaylists(root, lists, work, 1);
+    EXPECT_EQ(listNames(), sorted({looseTracksList, allTracksList, "Rock.m3u", "again.m3u",
+                                   "elsewhere.m3u", "loop.mp3.m3u", "selfloop.m3u", "up.m3u"}));
+    EXPECT_EQ(list(looseTracksList), lines({"a.mp3", "loop.mp3"}));
+    EXPECT_EQ(list("Rock.m3u"), lines({"Rock/b.mp3", "Rock/back.mp3", "Rock/here.ogg"}));
+    EXPECT_EQ(list("selfloop.m3u"), lines({"selfloop/a.mp3", "selfloop/loop.mp3"}));
+    EXPECT_EQ(list("again.m3u"), lines({"again/a.mp3", "again/loop.mp3"}));
+    EXPECT_EQ(list("loop.mp3.m3u"), lines({"loop.mp3/a.mp3", "loop.mp3/loop.mp3"}));
+    EXPECT_EQ(list("up.m3u"), "") << "the base folder holds no track";
+    EXPECT_EQ(list("elsewhere.m3u"), lines({"elsewhere/c.mp3"}));
+
+    for (const QString &name : listNames())
+        ASSERT_TRUE(QFile::remove(lists + '/' + name));
+    generatePlaylists(root, lists, work, 2);
     EXPECT_EQ(listNames(), sorted({looseTracksList, allTracksList, "Rock.m3u", "elsewhere.m3u"}));
     EXPECT_EQ(list(looseTracksList), lines({"a.mp3"}));
     EXPECT_EQ(list("Rock.m3u"), lines({"Rock/b.mp3"}));
@@ -708,6 +724,180 @@ TEST_F(MusicCard, ScanDepthIsBoundedByItsMaximum)
         }
         EXPECT_EQ(work.folderTracks, expected) << "depth " << c.depth;
     }
+}
+
+TEST(TrackTypes, PatternsMatchNamesInAnyLetterCase)
+{
+    const TrackPatterns patterns(
+        {"*.flac", "*.mp3", "track??.*", "*.[ow]v"}); // a suffix, wildcards of other forms
+    const struct
+    {
+        const char *name;
+        bool track;
+    } cases[] = {
+        {"a.flac", true}, {"A.FLAC", true}, {"a.flac.txt", false}, {".flac", true},
+        {"flac", false},  {"b.Mp3", true},  {"track01.ogg", true}, {"Track1.ogg", false},
+        {"x.wv", true},   {"x.ov", true},   {"x.av", false},       {"notes.txt", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(patterns.matches(c.name, std::strlen(c.name)), c.track) << c.name;
+}
+
+// The desktop's scan: every track type, every album a list of its own, beside
+// lists that are byte for byte those of the same scan without album lists.
+class AlbumLists : public MusicCard
+{
+protected:
+    QString albums = albumListsFolder(lists);
+
+    void SetUp() override
+    {
+        MusicCard::SetUp();
+        for (const char *track :
+             {"loose.opus", "Artist/solo.mp3", "Artist/Album A/2 b.flac", "Artist/Album A/10 a.mp3",
+              "Artist/Album A/1 c.m4a", "Artist/Album A/notes.txt", "Artist/Album A/CD2/x.opus",
+              "Artist/X/Y/t.mp3", "Artist/X - Y/t.mp3", "Artist/Empty/", "Other/Album/t.oga",
+              "Other/Album/Deep1/Deep2/too deep.mp3"})
+            add(QString::fromUtf8(track));
+    }
+
+    LibraryScan desktopScan(bool withAlbums) const
+    {
+        LibraryScan scan;
+        scan.depth = 3;
+        scan.trackTypes = QStringList{"*.mp3", "*.flac", "*.opus", "*.oga", "*.m4a"};
+        if (withAlbums)
+            scan.albumListDir = albums;
+        return scan;
+    }
+
+    QStringList albumFiles(const QString &folder) const
+    {
+        return QDir(albums + '/' + folder)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QByteArray albumList(const QString &folder, const QString &name) const
+    {
+        QFile file(albums + '/' + folder + '/' + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
+    // Every list in the playlist folder with its text.
+    QMap<QString, QByteArray> specifiedLists() const
+    {
+        QMap<QString, QByteArray> texts;
+        for (const QString &name : listNames())
+            texts.insert(name, list(name));
+        return texts;
+    }
+};
+
+TEST_F(AlbumLists, EveryAlbumGetsAListInTrackOrderBesideTheSpecifiedLists)
+{
+    generatePlaylists(root, lists, work, desktopScan(false));
+    const QMap<QString, QByteArray> withoutAlbums = specifiedLists();
+    EXPECT_FALSE(QFileInfo::exists(albums));
+    EXPECT_EQ(list("Artist.m3u"),
+              lines({"Artist/solo.mp3", "Artist/Album A/1 c.m4a", "Artist/Album A/10 a.mp3",
+                     "Artist/Album A/2 b.flac", "Artist/Album A/CD2/x.opus", "Artist/X/Y/t.mp3",
+                     "Artist/X - Y/t.mp3"}));
+    EXPECT_EQ(list(looseTracksList), lines({"loose.opus"}));
+
+    generatePlaylists(root, lists, work, desktopScan(true));
+    EXPECT_EQ(specifiedLists(), withoutAlbums);
+    EXPECT_EQ(QDir(albums).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"Artist", "Other"}));
+    EXPECT_EQ(albumFiles("Artist"),
+              QStringList({"Album A - CD2.m3u", "Album A.m3u", "X - Y (2).m3u", "X - Y.m3u"}));
+    EXPECT_EQ(
+        albumList("Artist", "Album A.m3u"),
+        lines({"Artist/Album A/1 c.m4a", "Artist/Album A/2 b.flac", "Artist/Album A/10 a.mp3"}));
+    EXPECT_EQ(albumList("Artist", "Album A - CD2.m3u"), lines({"Artist/Album A/CD2/x.opus"}));
+    // "X/Y" comes first in listing order; the folder named "X - Y" gets the number.
+    EXPECT_EQ(albumList("Artist", "X - Y.m3u"), lines({"Artist/X/Y/t.mp3"}));
+    EXPECT_EQ(albumList("Artist", "X - Y (2).m3u"), lines({"Artist/X - Y/t.mp3"}));
+    EXPECT_EQ(albumFiles("Other"), QStringList({"Album.m3u"})) << "beyond the depth: no list";
+}
+
+TEST_F(AlbumLists, ListsOfAlbumsGoneSinceAreRemovedAndNothingElse)
+{
+    generatePlaylists(root, lists, work, desktopScan(true));
+    ASSERT_TRUE(QDir(root + "/Artist/Album A/CD2").removeRecursively());
+    ASSERT_TRUE(QDir(root + "/Other").removeRecursively());
+    // What the user put there stays.
+    {
+        QFile mine(albums + "/Artist/mine.txt");
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(symlink("/dev/null", QFile::encodeName(albums + "/Artist/link.m3u").constData()), 0);
+
+    generatePlaylists(root, lists, work, desktopScan(true));
+    EXPECT_EQ(albumFiles("Artist"),
+              QStringList({"Album A.m3u", "X - Y (2).m3u", "X - Y.m3u", "link.m3u", "mine.txt"}));
+    EXPECT_FALSE(QFileInfo::exists(albums + "/Other"));
+    // The specified lists of removed folders stay, as ever.
+    EXPECT_EQ(list("Other.m3u"), lines({"Other/Album/t.oga"}));
+}
+
+TEST_F(AlbumLists, NoPlaylistFolderNoAlbumLists)
+{
+    ASSERT_TRUE(QDir(lists).removeRecursively());
+    generatePlaylists(root, lists, work, desktopScan(true));
+    EXPECT_FALSE(QFileInfo::exists(albums));
+    EXPECT_FALSE(QFileInfo::exists(lists));
+}
+
+TEST_F(MusicCard, ScanReachTellsTheLevelsThatHoldTracks)
+{
+    const QStringList phone = phoneTrackTypes();
+    EXPECT_EQ(scanReach(root, phone).shallowest, -1);
+    EXPECT_EQ(scanReach(root + "/missing", phone).deepest, -1);
+    add("A/B/C/deep.mp3");
+    add("A/B/lossless.flac");
+    add("Z/notes.txt");
+    const ScanReach reach = scanReach(root, phone);
+    EXPECT_EQ(reach.shallowest, 3);
+    EXPECT_EQ(reach.deepest, 3);
+    const ScanReach withFlac = scanReach(root, {"*.mp3", "*.flac"});
+    EXPECT_EQ(withFlac.shallowest, 2);
+    EXPECT_EQ(withFlac.deepest, 3);
+    add("top.wav");
+    EXPECT_EQ(scanReach(root, phone).shallowest, 0);
+    // A loop is walked once, and the walk ends at the deepest scan.
+    ASSERT_EQ(symlink("..", QFile::encodeName(root + "/A/B/C/up").constData()), 0);
+    QString folder = "Long/";
+    for (int level = 2; level <= maxScanDepth + 2; ++level)
+        folder += QStringLiteral("L%1/").arg(level);
+    add(folder + "past the end.mp3");
+    EXPECT_EQ(scanReach(root, phone).deepest, 3);
+}
+
+TEST_F(MusicCard, NoTracksAdviceNamesTheKeyThatReachesFurther)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<const char *> entries;
+        const char *advice;
+    } cases[] = {
+        {"deeper",
+         {"A/B/C/t.mp3", "A/B/u.mp3"},
+         "tracks lie 3 levels deep: set [Tovel] ScanDepth=3 in cfg"},
+        {"other types", {"A/t.flac", "b.opus"}, "add their patterns to [Tovel] TrackTypes in cfg"},
+        {"nothing", {"A/notes.txt"}, "no file there is named like a track within 8 levels"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(QDir(root).removeRecursively() && QDir().mkpath(root));
+        for (const char *entry : c.entries)
+            add(QString::fromUtf8(entry));
+        const QString advice = noTracksAdvice(root, LibraryScan{}, "cfg");
+        EXPECT_TRUE(advice.startsWith("no track within reach: " + root +
+                                      " scanned 1 level deep for *.mp3 *.ogg *.wav *.wma *.aac; "))
+            << c.name << ": " << advice.toStdString();
+        EXPECT_TRUE(advice.contains(c.advice)) << c.name << ": " << advice.toStdString();
+    }
+    EXPECT_TRUE(noTracksAdvice(root + "/gone", LibraryScan{}, "cfg").contains("not there"));
 }
 
 TEST(MusicRoot, ComesFromTheEnvironmentWhenSetAndNotEmpty)
