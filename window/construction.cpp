@@ -131,14 +131,30 @@ void TovelPlayer::readSkinConfig()
 
 void TovelPlayer::PlayListGen()
 {
+    const QString config = baseDir + ".xmms/config";
+    const QString playlistDir = baseDir + ".xmms/Playlist";
+    LibraryScan scan;
+    scan.depth = readScanDepth(config);
+    scan.trackTypes = readTrackTypes(config);
+    albumLists = readAlbumLists(config);
+    if (albumLists)
+        scan.albumListDir = albumListsFolder(playlistDir);
     PlaylistWork work;
-    generatePlaylists(musicRoot(), baseDir + ".xmms/Playlist", work,
-                      readScanDepth(baseDir + ".xmms/config"));
+    const QString root = musicRoot();
+    generatePlaylists(root, playlistDir, work, scan);
     allTracks = work.allTracks;
     folderTracks = work.folderTracks;
     musicFolders = work.musicFolders;
     trackIt = allTracks.cend();
     folderIt = musicFolders.cend();
+
+    // A player with nothing to play would show an empty screen: say why, and how to
+    // reach the tracks.
+    noTracksTitle.clear();
+    if (allTracks.isEmpty()) {
+        noTracksTitle = UTF("Нет треков в ") + root;
+        qWarning("tovel: %s", qPrintable(noTracksAdvice(root, scan, config)));
+    }
 }
 
 QString TovelPlayer::getPath(const QString &path)

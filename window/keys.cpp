@@ -34,11 +34,12 @@ void TovelPlayer::keyPressEvent(QKeyEvent *event)
 
     switch (event->key()) {
     case Qt::Key_F2:
-        // Quits from the player screen; from any other it leads back there.
+        // Quits from the player screen; from any other it leads back there, from album
+        // lists back to the lists they came from.
         if (screen == PlayerScreen) {
             refreshTimer->stop();
             qApp->quit();
-        } else {
+        } else if (screen != PlaylistScreen || !closeAlbumLists()) {
             screen = PlayerScreen;
         }
         break;

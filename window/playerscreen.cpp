@@ -105,6 +105,8 @@ void followEntry(TovelPlayer &w)
     w.titleText = entryTitle(
         askPlayer(xmms_remote_get_playlist_title, askPlayer(xmms_remote_get_playlist_pos)),
         "cp-1252");
+    if (w.titleText.isEmpty())
+        w.titleText = w.noTracksTitle;
 
     w.titleStep = 1;
     w.titleOffset = 0;

@@ -120,6 +120,12 @@ inline int cursorStep(int at, int step, int last)
     return next < 0 ? last : next > last ? 0 : next;
 }
 
+// The chosen row of the playlist screen after `key`, of `rows` (at least one) with
+// `shown` on screen at a time: Up and Down one row, going round at either end; Left
+// and Right a screenful back and on, stopping at the ends; the digits 0 to 9 the
+// row at that tenth of the rows. Any other key leaves it.
+int playlistRowAfter(int key, int choice, int rows, int shown);
+
 // The rows of the playlist screen that a background `height` pixels high holds: the
 // whole row intervals from Settings_Y to its bottom; none when the rows have no
 // interval between them.
@@ -169,6 +175,9 @@ public:
     // screen's order, and keeps the cursor within them.
     void openPlaylists();
     void showPlaylists(const QStringList &files);
+    // Back from the album lists to the lists they came from; false when the screen
+    // shows no album lists.
+    bool closeAlbumLists();
     // The rows on screen at a time: those the background holds, at least one.
     int playlistRowsShown() const;
 
@@ -236,6 +245,11 @@ public:
 
     QStringList folderTracks, allTracks, musicFolders;
     QStringList::const_iterator trackIt, folderIt;
+    // Whether the lists include one per album ("Lists" is "albums").
+    bool albumLists = false;
+    // When the music folder has no track within reach, what the title box shows while
+    // the player has no title: the folder that was scanned.
+    QString noTracksTitle;
 
     bool pausedFlag = false;
     bool stoppedFlag = false;
@@ -262,6 +276,11 @@ public:
     std::vector<CachedText> playlistLabels;
     int playlistChoice = 0;
     int playlistTop = 0;
+    // While album lists are shown: the folder they belong to, and the chosen and the
+    // first row of the lists they came from. Empty at the top level.
+    QString playlistAlbumsOf;
+    int playlistOuterChoice = 0;
+    int playlistOuterTop = 0;
 
 private:
     // Starts a frame in backBuffer with the window's font and pen colour; false when

@@ -475,8 +475,11 @@ TEST_F(PlaylistKeys, ReturnOpensTheListsLooseFirstThenTheFoldersThenTheRestThenA
 {
     // A list of a folder that has gone since, one of the user's own, and what is no
     // list: a hidden one, another kind of file and a folder.
-    for (const char *file : {"Aardvark.m3u", "Mix.M3U", ".hidden.m3u", "notes.txt"})
-        touch(listFolder() + "/" + file);
+    for (const char *file : {"Aardvark.m3u", "Mix.M3U", ".hidden.m3u", "notes.txt"}) {
+        QFile list(listFolder() + "/" + file);
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        ASSERT_GT(list.write("/music/a.mp3\n"), 0);
+    }
     ASSERT_TRUE(QDir(listFolder()).mkpath("folder.m3u"));
 
     tap(Qt::Key_Return);

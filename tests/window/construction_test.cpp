@@ -3,6 +3,7 @@
 #include "windowtest.h"
 
 #include "skinpictures.h"
+#include "texthelpers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -208,6 +209,56 @@ TEST_F(WindowTest, WritesThePlaylistsIntoTheBaseDirectory)
     EXPECT_TRUE(window->trackIt == window->allTracks.cend());
     EXPECT_FALSE(QDir(baseDir + "/.xmms/Playlist").entryList(QDir::Files).isEmpty());
     QFile::remove(qEnvironmentVariable("TOVEL_MUSIC_DIR") + "/a.mp3");
+}
+
+// With no track within reach the player screen says so in its title box, and stderr
+// names the folder, the depth scanned and the key that reaches the tracks.
+TEST_F(WindowTest, NoTrackWithinReachIsShownAndExplained)
+{
+    const QString root = qEnvironmentVariable("TOVEL_MUSIC_DIR");
+    ASSERT_TRUE(QFile::remove(musicTrack()));
+    ASSERT_TRUE(QDir(root).mkpath("Artist/Album"));
+    writeFile(root + "/Artist/Album/01 Song.mp3", "x");
+
+    QStringList warnings;
+    {
+        const WarningLog log;
+        build();
+        warnings = WarningLog::warnings;
+    }
+    window->screen = PlayerScreen;
+    window->animate();
+    EXPECT_EQ(window->titleText, UTF("Нет треков в ") + root);
+    const SkinLayout &l = window->layout;
+    // Something is drawn there.
+    const QRect titleBox(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
+    EXPECT_LT(countIn(frame(), titleBox, picture("bg_play.png")),
+              titleBox.width() * titleBox.height());
+    ASSERT_EQ(warnings.size(), 1) << qPrintable(warnings.join('\n'));
+    for (const QString &said : {root + " scanned 1 level deep", QString("ScanDepth=2")})
+        EXPECT_TRUE(warnings.first().contains(said)) << qPrintable(warnings.first());
+
+    // The player's own title, when it has one, wins; a scan that reaches the track
+    // says nothing.
+    player->update([](FakePlayer::State &st) {
+        st.length = 1;
+        st.titles = {"From the command line"};
+    });
+    play_position = -1;
+    window->animate();
+    EXPECT_EQ(window->titleText, "From the command line");
+
+    QFile config(baseDir + "/.xmms/config");
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("\n[Tovel]\nScanDepth=2\n");
+    config.close();
+    {
+        const WarningLog log;
+        buildWindow();
+        EXPECT_EQ(WarningLog::warnings, QStringList());
+    }
+    EXPECT_TRUE(window->noTracksTitle.isEmpty());
+    ASSERT_TRUE(QDir(root + "/Artist").removeRecursively());
 }
 
 struct BadInput

@@ -14,8 +14,8 @@ namespace {
 const QColor bg = testSkinColor("bg_eq.png");
 
 // Rows of the lists that addLists(7) leaves in the playlist folder, in the screen's
-// order: the window's generator writes the first and the last for the empty music
-// folder.
+// order: the window's generator writes the first and the last for the music folder's
+// one loose track.
 const QStringList nineLists = {"Неназначенные треки",
                                "List 01",
                                "List 02",
@@ -33,10 +33,12 @@ class WindowPlaylists : public WindowTest
 protected:
     QString listFolder() const { return baseDir + "/.xmms/Playlist"; }
 
+    // A list of one track; the screen offers no empty list.
     void addList(const QString &name)
     {
         QFile list(listFolder() + "/" + name + ".m3u");
         ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        ASSERT_GT(list.write("/music/" + name.toUtf8() + ".mp3\n"), 0);
     }
     void addLists(int count)
     {

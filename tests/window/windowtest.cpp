@@ -46,6 +46,14 @@ void WindowTest::SetUp()
     ASSERT_EQ(chdir(QFile::encodeName(baseDir).constData()), 0);
     resetPlayerState();
     player = std::make_unique<FakePlayer>();
+    // A music folder with a track, as a player has; without one the window says so.
+    QFile track(musicTrack());
+    ASSERT_TRUE(track.open(QIODevice::WriteOnly));
+}
+
+QString WindowTest::musicTrack()
+{
+    return qEnvironmentVariable("TOVEL_MUSIC_DIR") + "/track.mp3";
 }
 
 void WindowTest::TearDown()

@@ -29,6 +29,9 @@ protected:
 
     QImage frame() const { return window->backBuffer.toImage(); }
 
+    // The track that every test finds in the music folder.
+    static QString musicTrack();
+
     // One frame of the given draw alone, on a plain background of `background`, in
     // a buffer like the window's.
     QImage reference(const QColor &background, const std::function<void(QPainter &)> &draw) const;
