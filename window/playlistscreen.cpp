@@ -43,7 +43,7 @@ QStringList albumListsOf(const TovelPlayer &window, const QString &file)
 {
     if (!window.albumLists || !window.musicFolders.contains(file.chopped(listSuffix.size())))
         return {};
-    const QDir lists = playlistFolder(window);
+    const QDir lists(playlistFolder(window).absolutePath());
     const QDir albums(albumListsFolder(lists.path()) + QLatin1Char('/') +
                       file.chopped(listSuffix.size()));
     QStringList fromLists;

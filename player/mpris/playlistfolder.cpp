@@ -24,7 +24,8 @@ std::vector<FolderPlaylist> listPlaylists(const std::string &folder)
         g_free(lower);
         gchar *path = g_build_filename(folder.c_str(), fileName, nullptr);
         struct stat status;
-        if (m3u && stat(path, &status) == 0 && S_ISREG(status.st_mode)) {
+        // A list without tracks is not offered: activating it would only clear what plays.
+        if (m3u && stat(path, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
             gchar *display = g_filename_display_name(fileName);
             std::string name = display;
             g_free(display);

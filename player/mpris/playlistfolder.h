@@ -16,8 +16,8 @@ struct FolderPlaylist
     gint64 modified = 0; // seconds since the epoch
 };
 
-// The .m3u files (regular files, any letter case in the suffix) in `folder`, in
-// no particular order; none when it cannot be read.
+// The .m3u files (regular files, any letter case in the suffix) in `folder` that are
+// not empty, in no particular order; none when it cannot be read.
 std::vector<FolderPlaylist> listPlaylists(const std::string &folder);
 
 // The object path of the list in the file `fileName`.

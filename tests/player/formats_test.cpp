@@ -1,13 +1,15 @@
-// Every format the playlists list plays, each from a short file made at test
-// time; a format whose demuxer or decoder is missing is named, with the Debian
-// package that brings it.
+// Every format the playlists list plays (the phone's five and the desktop's
+// further types), each from a short file made at test time; a format whose demuxer or decoder is
+// missing is named, with the Debian package that brings it.
 #include "fixture.h"
+#include "tovelsettings.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -25,15 +27,58 @@ TEST_F(Formats, EveryPatternOfThePlaylistsPlays)
     {
         const char *pattern;
         std::string file;
-    } cases[] = {
-        {"*.mp3", t.mp3}, {"*.ogg", t.ogg}, {"*.wav", t.wav}, {"*.wma", t.wma}, {"*.aac", t.aac}};
+        // The encoder and muxer of a file made here; none for the shared tracks.
+        std::vector<std::string> encoding;
+    };
+    std::vector<Case> cases = {
+        {"*.mp3", t.mp3, {}},
+        {"*.ogg", t.ogg, {}},
+        {"*.wav", t.wav, {}},
+        {"*.wma", t.wma, {}},
+        {"*.aac", t.aac, {}},
+        // The desktop's further types.
+        {"*.flac", "", {"flacenc"}},
+        {"*.opus", "", {"audioresample", "!", "opusenc", "!", "oggmux"}},
+        {"*.oga", "", {"vorbisenc", "!", "oggmux"}},
+        {"*.m4a", "", {"avenc_aac", "!", "aacparse", "!", "mp4mux"}},
+        {"*.wv", "", {"wavpackenc"}},
+        {"*.spx", "", {"audioresample", "!", "speexenc", "quality=10", "!", "oggmux"}},
+        {"*.mp2", "", {"avenc_mp2", "bitrate=192000"}},
+        {"*.ac3", "", {"avenc_ac3", "bitrate=192000"}},
+        {"*.mka", "", {"vorbisenc", "!", "matroskamux"}},
+    };
+    // Every type the desktop's lists take in is tried here.
+    std::istringstream desktopTypes(settingKey("TrackTypes").desktopDefault);
+    for (std::string pattern; desktopTypes >> pattern;)
+        EXPECT_TRUE(std::any_of(cases.cbegin(), cases.cend(), [&](const Case &c) {
+            return pattern == c.pattern;
+        })) << pattern;
+    for (Case &c : cases) {
+        if (!c.encoding.empty()) {
+            c.file = daemon.home + "/tone" + std::string(c.pattern + 1);
+            std::vector<std::string> pipeline = {"audiotestsrc",
+                                                 "num-buffers=10",
+                                                 "samplesperbuffer=4410",
+                                                 "!",
+                                                 "audio/x-raw,rate=44100,channels=2",
+                                                 "!",
+                                                 "audioconvert",
+                                                 "!"};
+            pipeline.insert(pipeline.end(), c.encoding.begin(), c.encoding.end());
+            pipeline.insert(pipeline.end(), {"!", "filesink", "location=" + c.file});
+            ASSERT_TRUE(gstLaunch(pipeline)) << c.pattern;
+        }
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pattern);
         startRecording({c.file}, wav);
         Recording heard = playToTheEnd(wav);
-        // Lossy encoders pad a little; the tone is the test tone's 440 Hz at 0.8.
-        EXPECT_NEAR(heard.frames(), 44100, 4410);
-        EXPECT_NEAR(levelDb(heard, 440, 4410, 22050), 20 * std::log10(0.8), 1.0);
+        // A second of the test tone, 440 Hz at 0.8, at the rate it was decoded at;
+        // lossy encoders pad a little.
+        ASSERT_GT(heard.rate, 0);
+        EXPECT_NEAR(heard.frames(), heard.rate, heard.rate / 10);
+        EXPECT_NEAR(levelDb(heard, 440, heard.rate / 10, heard.rate / 2), 20 * std::log10(0.8),
+                    1.0);
     }
     EXPECT_EQ(daemon.errors().find("cannot play"), std::string::npos) << daemon.errors();
 }

@@ -12,6 +12,7 @@
 #include "playlistgenerator.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -446,7 +447,7 @@ protected:
     void generate()
     {
         std::string music = makeDirectory("music");
-        for (const char *folder : {"/Alpha", "/Beta"})
+        for (const char *folder : {"/Alpha", "/Beta", "/Empty"})
             ASSERT_EQ(mkdir((music + folder).c_str(), 0700), 0);
         for (const auto &[track, name] :
              {std::pair{tracks().mp3, "/Alpha/first.mp3"}, std::pair{tracks().ogg, "/Beta/a.ogg"},
@@ -455,6 +456,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(lists())));
         PlaylistWork work;
         generatePlaylists(QString::fromStdString(music), QString::fromStdString(lists()), work);
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(lists() + "/Empty.m3u")));
         betaTracks = {music + "/Beta/a.ogg", music + "/Beta/b.ogg"};
     }
 
@@ -550,8 +552,10 @@ TEST_F(MprisPlaylists, ActivatingAListLoadsItInPlaceOfThePlayersAndPlaysIt)
     EXPECT_EQ(printed(PlaylistsIface, "ActivePlaylist"), active);
     EXPECT_TRUE(announced("ActivePlaylist", active));
 
-    // An id of no list in the folder, or of a file outside it, changes nothing.
-    for (const char *id : {"/org/tovel/Playlist/Gamma_2em3u", "/org/tovel/Playlist/_2e_2e"}) {
+    // An id of no list in the folder, of a file outside it, or of a list without
+    // tracks changes nothing.
+    for (const char *id : {"/org/tovel/Playlist/Gamma_2em3u", "/org/tovel/Playlist/_2e_2e",
+                           "/org/tovel/Playlist/Empty_2em3u"}) {
         EXPECT_NE(call(PlaylistsIface, "ActivatePlaylist", g_variant_new("(o)", id)), "") << id;
         EXPECT_EQ(xmms_remote_get_playlist_length(s), 2) << id;
     }

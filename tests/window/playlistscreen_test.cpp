@@ -186,3 +186,119 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, PlaylistRows,
                                            RowsCase{"NoInterval", 200, 20, 0, 1},
                                            RowsCase{"RowsBelowTheBackground", 200, 250, 30, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- Album lists and paging -----------------------------------------------------------
+
+// With "Lists=albums" a folder's row opens its albums' lists; F2 goes back a level.
+TEST_F(WindowPlaylists, AFolderWithAlbumsOpensTheirListsAndF2GoesBack)
+{
+    const QString root = qEnvironmentVariable("TOVEL_MUSIC_DIR");
+    for (const char *track :
+         {"Artist/A1/2 b.mp3", "Artist/A1/1 a.mp3", "Artist/A2/x.ogg", "Solo/s.mp3", "Empty/"}) {
+        const QString path = root + "/" + track;
+        ASSERT_TRUE(QDir().mkpath(path.endsWith('/') ? path : QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(path.endsWith('/') || file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(prepareBaseDir(baseDir, "Solid", skin));
+    QFile config(baseDir + "/.xmms/config");
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("\n[Tovel]\nScanDepth=2\nLists=albums\n");
+    config.close();
+    buildWindow();
+    window->screen = PlayerScreen;
+
+    press(Qt::Key_Return);
+    // The empty folder's list is not offered.
+    EXPECT_EQ(window->playlistRows,
+              QStringList({"Неназначенные треки", "Artist/", "Solo", "Все треки"}));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(player->requests().empty());
+    EXPECT_EQ(window->playlistRows, QStringList({"Artist", "A1", "A2"}));
+    EXPECT_EQ(window->playlistChoice, 0);
+
+    press(Qt::Key_F2);
+    EXPECT_EQ(window->screen, PlaylistScreen);
+    EXPECT_EQ(window->playlistChoice, 1);
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    const auto added = player->requests(XMMS_CMD_PLAYLIST_ADD_URL_STRING);
+    ASSERT_EQ(added.size(), 1u);
+    const QString list = baseDir + "/.xmms/Albums/Artist/A1.m3u";
+    EXPECT_EQ(added[0].payload, QFile::encodeName(list).toStdString() + std::string(1, '\0'));
+    EXPECT_EQ(window->screen, PlayerScreen);
+    QFile albumList(list);
+    ASSERT_TRUE(albumList.open(QIODevice::ReadOnly));
+    EXPECT_EQ(albumList.readAll(), QFile::encodeName(root) + "/Artist/A1/1 a.mp3\n" +
+                                       QFile::encodeName(root) + "/Artist/A1/2 b.mp3\n");
+
+    // From the player screen the lists open at the top level again.
+    press(Qt::Key_Return);
+    EXPECT_EQ(window->playlistRows.at(1), "Artist/");
+    press(Qt::Key_F2);
+    EXPECT_EQ(window->screen, PlayerScreen);
+    for (const char *folder : {"Artist", "Solo", "Empty"})
+        ASSERT_TRUE(QDir(root + "/" + folder).removeRecursively());
+}
+
+// Every album of 50 artists with 10 albums each is reached within 12 key presses
+// from the player screen: Return opens the lists, the keys reach the artist, Return
+// opens its album lists (the artist's own list first), the keys reach the album and
+// Return plays it. The fewest presses are found by a search over the keys.
+TEST_F(WindowPlaylists, AnyAlbumOfALargeLibraryIsAFewKeysAway)
+{
+    build(TestSkin::spaced());
+    const int shown = window->playlistRowsShown();
+    const std::vector<int> keys = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_0,
+                                   Qt::Key_1,  Qt::Key_2,    Qt::Key_3,    Qt::Key_4,     Qt::Key_5,
+                                   Qt::Key_6,  Qt::Key_7,    Qt::Key_8,    Qt::Key_9};
+    // The most presses any row of `rows` needs from the worst row to start on.
+    const auto farthest = [&](int rows) {
+        int worst = 0;
+        for (int start = 0; start < rows; ++start) {
+            std::vector<int> presses(size_t(rows), -1);
+            std::vector<int> queue = {start};
+            presses[size_t(start)] = 0;
+            for (size_t next = 0; next < queue.size(); ++next) {
+                const int at = queue[next];
+                for (int key : keys) {
+                    const int to = playlistRowAfter(key, at, rows, shown);
+                    if (presses[size_t(to)] < 0) {
+                        presses[size_t(to)] = presses[size_t(at)] + 1;
+                        queue.push_back(to);
+                    }
+                }
+            }
+            for (int p : presses) {
+                EXPECT_GE(p, 0) << "a row no key reaches";
+                worst = std::max(worst, p);
+            }
+        }
+        return worst;
+    };
+    // The artists' lists with the list of all tracks (the loose tracks' list is
+    // empty, so not offered); an artist's own list and its albums'.
+    const int artistLevel = farthest(50 + 1);
+    const int albumLevel = farthest(1 + 10);
+    EXPECT_LE(1 + artistLevel + 1 + albumLevel + 1, 12)
+        << artistLevel << " presses among the artists, " << albumLevel << " among the albums, "
+        << shown << " rows shown";
+}
+
+TEST(PlaylistRowAfter, KeysMoveTheChoice)
+{
+    const struct
+    {
+        int key, choice, rows, shown, after;
+    } cases[] = {
+        {Qt::Key_Up, 0, 9, 6, 8},    {Qt::Key_Down, 8, 9, 6, 0},   {Qt::Key_Left, 4, 9, 6, 0},
+        {Qt::Key_Right, 4, 9, 6, 8}, {Qt::Key_Right, 1, 20, 6, 7}, {Qt::Key_Left, 19, 20, 6, 13},
+        {Qt::Key_0, 7, 51, 6, 0},    {Qt::Key_5, 0, 51, 6, 25},    {Qt::Key_9, 0, 51, 6, 45},
+        {Qt::Key_9, 0, 3, 6, 2},     {Qt::Key_1, 2, 3, 6, 0},      {Qt::Key_A, 2, 3, 6, 2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(playlistRowAfter(c.key, c.choice, c.rows, c.shown), c.after)
+            << c.key << " from " << c.choice << " of " << c.rows;
+}
