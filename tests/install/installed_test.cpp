@@ -10,6 +10,8 @@
 #include "xdisplay.h"
 #include "xmmsctrl.h"
 
+#include <glib.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -208,14 +210,9 @@ protected:
         ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
         dirs.write("XDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
         dirs.close();
-        // A minute of quiet tone, small and quick to make, twice.
-        ASSERT_EQ(runProcess({"gst-launch-1.0", "-q", "audiotestsrc", "wave=sine",
-                              "samplesperbuffer=8000", "num-buffers=60", "!",
-                              "audio/x-raw,rate=8000,channels=1", "!", "wavenc", "!", "filesink",
-                              "location=" + home + "/Tunes/One.wav"},
-                             currentEnvironment(), nullptr, 60000),
-                  0);
-        ASSERT_TRUE(QFile::copy(home + "/Tunes/One.wav", home + "/Tunes/Two.wav"));
+        makeMusic(home + "/Tunes");
+        if (HasFatalFailure() || IsSkipped())
+            return;
 
         QString error;
         ASSERT_TRUE(display.start(240, 320, &error)) << error.toStdString();
@@ -238,8 +235,52 @@ protected:
         // process's: the player's control socket lies there, where the control
         // client here looks.
         env = withVariable(env, "TOVEL_AUDIO_SINK", "fakesink");
-        tovel = spawnProcess({prefix + "/bin/tovel"}, env, home, -1, log());
+        environment = env;
+        startTovel();
+    }
+
+    // The music the user has.
+    virtual void makeMusic(const QString &folder)
+    {
+        // A minute of quiet tone, small and quick to make, twice.
+        ASSERT_EQ(runProcess({"gst-launch-1.0", "-q", "audiotestsrc", "wave=sine",
+                              "samplesperbuffer=8000", "num-buffers=60", "!",
+                              "audio/x-raw,rate=8000,channels=1", "!", "wavenc", "!", "filesink",
+                              "location=" + folder + "/One.wav"},
+                             currentEnvironment(), nullptr, 60000),
+                  0);
+        ASSERT_TRUE(QFile::copy(folder + "/One.wav", folder + "/Two.wav"));
+    }
+
+    void startTovel()
+    {
+        tovel = spawnProcess({prefix + "/bin/tovel"}, environment, home, -1, log());
         ASSERT_GT(tovel, 0);
+    }
+
+    // Ends tovel as the desktop ends it and waits for it and its player.
+    void endTovel()
+    {
+        const QList<pid_t> running = players();
+        ASSERT_EQ(kill(tovel, SIGTERM), 0);
+        int status = -1;
+        ASSERT_TRUE(waitForExit(tovel, waitMs, &status));
+        tovel = -1;
+        for (pid_t pid : running)
+            ASSERT_TRUE(waitForExit(pid, waitMs, &status)) << "the player still runs";
+    }
+
+    bool playerScreenShown()
+    {
+        return pollUntil(waitMs, [&] {
+            return skin.screenShown(display.grab(skin.windowRect())) ==
+                   SkinView::Screen::PlayerScreen;
+        });
+    }
+
+    bool key(const char *name)
+    {
+        return runProcess({"xdotool", "key", name}, environment, nullptr, waitMs) == 0;
     }
 
     void TearDown() override
@@ -265,6 +306,7 @@ protected:
     }
 
     QString work, home;
+    QStringList environment;
     VirtualDisplay display;
     SessionBus bus;
     SkinView skin;
@@ -291,7 +333,8 @@ TEST_F(FirstStart, SetsUpTheBaseFolderShowsThePlayerScreenAndPlays)
               QFileInfo(prefix + "/bin/tovel-player").canonicalFilePath());
     EXPECT_EQ(QFile::symLinkTarget(proc + "cwd"), QFileInfo(base).canonicalFilePath());
 
-    EXPECT_EQ(readFile(base + "/.xmms/config"), "[Winskin]\nCurrentSkin=default\n");
+    const QByteArray config = readFile(base + "/.xmms/config");
+    EXPECT_TRUE(config.startsWith("[Winskin]\nCurrentSkin=default\n\n[Tovel]\n")) << config.data();
     EXPECT_EQ(QDir(base + "/.xmms/Skins/default").entryList(QDir::Files), sourceSkinFiles());
     EXPECT_EQ(readFile(base + "/.xmms/Skins/default/skin.ini"),
               readFile(prefix + "/share/tovel/skins/default/skin.ini"));
@@ -306,6 +349,108 @@ TEST_F(FirstStart, SetsUpTheBaseFolderShowsThePlayerScreenAndPlays)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     ASSERT_TRUE(waitForExit(running.first(), waitMs, &status)) << "the player still runs";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+}
+
+// The first start with a library laid out Artist/Album/NN Title in six formats:
+// every track is listed, every album has its list, the config holds the desktop's
+// keys, the keys reach an album and the player plays its first track; a second
+// start keeps what the user changed in the config.
+class FirstStartWithAlbums : public FirstStart
+{
+protected:
+    void makeMusic(const QString &folder) override
+    {
+        SKIP_WITHOUT("xdotool");
+        const struct
+        {
+            const char *path;
+            std::vector<const char *> encoding;
+        } tracks[] = {
+            {"Alpha/First/01 One.flac", {"flacenc"}},
+            {"Alpha/First/02 Two.opus", {"audioresample", "!", "opusenc", "!", "oggmux"}},
+            {"Alpha/Second/01 Three.m4a", {"avenc_aac", "!", "aacparse", "!", "mp4mux"}},
+            {"Beta/Only/01 Four.ogg", {"vorbisenc", "!", "oggmux"}},
+            {"Beta/Only/02 Five.mp3", {"lamemp3enc", "!", "id3v2mux"}},
+            {"Beta/Other/1 Six.wav", {"wavenc"}},
+        };
+        for (const auto &track : tracks) {
+            const QString path = folder + "/" + track.path;
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            // Long enough to be playing when looked at.
+            QStringList pipeline = {"gst-launch-1.0",
+                                    "-q",
+                                    "audiotestsrc",
+                                    "wave=sine",
+                                    "volume=0.1",
+                                    "samplesperbuffer=4410",
+                                    "num-buffers=300",
+                                    "!",
+                                    "audio/x-raw,rate=44100,channels=1",
+                                    "!",
+                                    "audioconvert",
+                                    "!"};
+            for (const char *word : track.encoding)
+                pipeline << word;
+            pipeline << "!"
+                     << "filesink"
+                     << "location=" + path;
+            ASSERT_EQ(runProcess(pipeline, currentEnvironment(), nullptr, 60000), 0) << track.path;
+        }
+    }
+};
+
+TEST_F(FirstStartWithAlbums, ListsEveryAlbumAndPlaysTheOneChosenByKeys)
+{
+    ASSERT_TRUE(playerScreenShown()) << "the player screen never appeared";
+    const QString base = home + "/.local/share/tovel";
+    const QString music = home + "/Tunes/";
+    const QByteArray config = readFile(base + "/.xmms/config");
+    for (const char *line : {"\nScanDepth=8\n", "\nLists=albums\n", "\nTrackTypes=*.mp3 "})
+        EXPECT_TRUE(config.contains(line)) << config.data();
+
+    QByteArray all;
+    for (const char *track :
+         {"Alpha/First/01 One.flac", "Alpha/First/02 Two.opus", "Alpha/Second/01 Three.m4a",
+          "Beta/Only/01 Four.ogg", "Beta/Only/02 Five.mp3", "Beta/Other/1 Six.wav"})
+        all += (music + track + "\n").toUtf8();
+    EXPECT_EQ(readFile(base + QString::fromUtf8("/.xmms/Playlist/Все треки.m3u")), all);
+    EXPECT_EQ(QDir(base + "/.xmms/Albums/Alpha").entryList(QDir::Files),
+              QStringList({"First.m3u", "Second.m3u"}));
+    EXPECT_EQ(QDir(base + "/.xmms/Albums/Beta").entryList(QDir::Files),
+              QStringList({"Only.m3u", "Other.m3u"}));
+
+    // Return: the lists (Alpha, Beta, all tracks; the empty loose tracks' list is
+    // not offered); Down, Return: Beta's own list and its albums'; Down, Return:
+    // the album Only plays.
+    for (const char *name : {"Return", "Down", "Return", "Down", "Return"})
+        ASSERT_TRUE(key(name)) << name;
+    const std::string first = (music + "Beta/Only/01 Four.ogg").toStdString();
+    ASSERT_TRUE(pollUntil(waitMs, [&] {
+        gchar *file = xmms_remote_get_playlist_file(0, 0);
+        const bool loaded = file && first == file;
+        g_free(file);
+        return loaded && xmms_remote_get_playlist_length(0) == 2 &&
+               xmms_remote_get_playlist_pos(0) == 0 && xmms_remote_is_playing(0) &&
+               xmms_remote_get_output_time(0) > 0;
+    })) << "the album's first track does not play";
+
+    // The user scans one level only; the next start keeps that and writes back a
+    // key that was taken out.
+    endTovel();
+    QByteArray edited = readFile(base + "/.xmms/config");
+    edited.replace("\nScanDepth=8\n", "\nScanDepth=1\n");
+    edited.replace("\nLists=albums\n", "\n");
+    {
+        QFile file(base + "/.xmms/config");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(edited);
+    }
+    startTovel();
+    ASSERT_TRUE(playerScreenShown());
+    const QByteArray again = readFile(base + "/.xmms/config");
+    EXPECT_TRUE(again.contains("\nScanDepth=1\n")) << again.data();
+    EXPECT_TRUE(again.endsWith("\nLists=albums\n")) << again.data();
+    EXPECT_EQ(readFile(base + "/.xmms/Playlist/Alpha.m3u"), "") << "one level holds no track";
 }
 
 // Makes the package from the build, as the README does, into a folder of this
