@@ -16,6 +16,8 @@ TOVEL_PACKAGES=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
     gstreamer1.0-plugins-ugly gstreamer1.0-libav
     fonts-dejavu-core fonts-dejavu-extra fontconfig xdg-user-dirs
+    # the letters DejaVu lacks (Chinese, Japanese), also for the test of the fallback
+    fonts-wqy-microhei
     # scripts/run without a display: screenshots (xwd, netpbm) or a local VNC view
     x11-apps netpbm x11vnc
     # the Debian package (cpack's DEB generator, dpkg-shlibdeps, the hardening
