@@ -1,5 +1,6 @@
 // tovel-skin preview against the window's own frames for the same skin and state.
 #include "fakeplayer.h"
+#include "playlistgenerator.h"
 #include "previewstate.h"
 #include "skintoolrun.h"
 #include "testskin.h"
@@ -101,10 +102,15 @@ TEST(SkinPreview, DrawsWhatTheWindowDrawsForTheSameState)
         eq_val[band] = preview::bands[band];
     preamp_val = preview::preamp;
     // The lists of the preview's folders beside the two that the window's generator
-    // wrote for the empty music folder, found as the screen opens.
+    // wrote for the empty music folder, found as the screen opens; each holds a
+    // track, as the screen offers no empty list.
+    const auto holdATrack = [](const QString &name) {
+        QFile list(QDir(testRoot()).filePath(QStringLiteral(".xmms/Playlist/") + name));
+        return list.open(QIODevice::WriteOnly) && list.write("/music/a.mp3\n") > 0;
+    };
+    ASSERT_TRUE(holdATrack(looseTracksListName()) && holdATrack(allTracksListName()));
     for (const char *folder : preview::playlistFolders) {
-        QFile list(QDir(testRoot()).filePath(QStringLiteral(".xmms/Playlist/%1.m3u").arg(folder)));
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly)) << folder;
+        ASSERT_TRUE(holdATrack(QString::fromUtf8(folder) + QStringLiteral(".m3u"))) << folder;
         window.musicFolders << QString::fromUtf8(folder);
     }
     window.playlistChoice = preview::playlistChoice;

@@ -37,7 +37,10 @@ int scanMusic(int argc, char **argv, const char *configPath, const char *folder)
         return 2;
     }
     PlaylistWork work;
-    generatePlaylists(root, lists.path(), work, maxScanDepth);
+    LibraryScan scan;
+    scan.depth = maxScanDepth;
+    scan.trackTypes = readTrackTypes(config);
+    generatePlaylists(root, lists.path(), work, scan);
 
     int reached = 0;
     int deepest = 0;
