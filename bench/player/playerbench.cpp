@@ -15,6 +15,8 @@
 //  - time from the next command to the new entry's first sample at the sink,
 //    against the same switch (READY, the new URI, PLAYING) of a bare playbin with
 //    the same filters and sink, as gst-launch would run it;
+//  - time from a volume command to the level's change at the sink, against a bare
+//    playbin's own volume into the same sink;
 //  - conversations per second from several clients while it plays, against the bare
 //    answering peer in a process of its own, on a quiet machine and with every core
 //    kept busy, and the CPU each spends on a conversation;
@@ -468,6 +470,57 @@ void switchFigures(const std::string &silence, const std::string &tone)
                 median(daemonMs), median(bareMs), switches, median(daemonMs) / median(bareMs));
 }
 
+// From silence to a tone by a volume change (0 to full) while playing, against a
+// bare playbin's own volume making the same change into the same sink.
+void volumeFigures(const std::string &tone)
+{
+    const int changes = 5;
+    std::vector<double> daemonMs, bareMs;
+    {
+        SoundWatch watch(directory + "/daemon-volume.fifo");
+        pid_t pid = startDaemon(60, {tone}, fifoSink(watch.path));
+        waitUntil([] { return xmms_remote_is_running(60) == 1; }, 5000);
+        for (int i = 0; i < changes; ++i) {
+            xmms_remote_set_volume(60, 0, 0);
+            xmms_remote_set_playlist_pos(60, 0);
+            xmms_remote_play(60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            watch.arm();
+            auto since = Clock::now();
+            xmms_remote_set_volume(60, 100, 100);
+            daemonMs.push_back(watch.millisecondsUntilSound(since));
+            xmms_remote_stop(60);
+        }
+        xmms_remote_quit(60);
+        reap(pid);
+    }
+    {
+        SoundWatch watch(directory + "/bare-volume.fifo");
+        GstElement *playbin = gst_element_factory_make("playbin", nullptr);
+        GstElement *sink =
+            gst_parse_bin_from_description(fifoSink(watch.path).c_str(), TRUE, nullptr);
+        // Audio with playbin's own software volume.
+        g_object_set(playbin, "flags", (1 << 1) | (1 << 4), "audio-sink", sink, nullptr);
+        chunkAudioDecoders(playbin);
+        std::string uri = "file://" + tone;
+        for (int i = 0; i < changes; ++i) {
+            gst_element_set_state(playbin, GST_STATE_NULL);
+            g_object_set(playbin, "uri", uri.c_str(), "volume", 0.0, nullptr);
+            gst_element_set_state(playbin, GST_STATE_PLAYING);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            watch.arm();
+            auto since = Clock::now();
+            g_object_set(playbin, "volume", 1.0, nullptr);
+            bareMs.push_back(watch.millisecondsUntilSound(since));
+        }
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        gst_object_unref(playbin);
+    }
+    std::printf("volume command until the level changes: daemon %.1f ms, bare playbin's own "
+                "volume %.1f ms (medians of %d): ratio %.2f (target at most 2)\n",
+                median(daemonMs), median(bareMs), changes, median(daemonMs) / median(bareMs));
+}
+
 // Conversations per second of `clients` threads asking the playlist length.
 double conversationsPerSecond(int session, int clients, int each)
 {
@@ -659,7 +712,7 @@ void startupFigures(bool report)
 
 } // namespace
 
-// With a figure's name (startup, conversations, idle, join, switch, playback), only
+// With a figure's name (startup, conversations, idle, join, switch, volume, playback), only
 // that one.
 int main(int argc, char **argv)
 {
@@ -722,6 +775,8 @@ int main(int argc, char **argv)
         joinFigures(d + "/a.wav", d + "/b.wav");
     if (wanted("switch"))
         switchFigures(d + "/silence.wav", d + "/sine.wav");
+    if (wanted("volume"))
+        volumeFigures(d + "/sine.wav");
     if (wanted("playback")) {
         playbackFigures(d + "/tone.mp3", {d + "/half1.mp3", d + "/half2.mp3"},
                         {"mpegaudioparse", "!", "mpg123audiodec"}, "MP3");
