@@ -41,11 +41,13 @@ AudioChain::AudioChain(const ReplayGain &setting) : replayGain(setting)
     gst_audio_info_init(&format);
     filterBin = gst_bin_new("tovel-filters");
     gst_object_ref_sink(filterBin);
-    // No converter of our own at the head: playbin puts one in front of its audio
-    // filter, which also turns mono into the stereo asked for here.
+    // No converter of our own at the head: whoever links the bin puts one in front
+    // of it, which also turns mono into the stereo asked for here.
     GstElement *stereo = make("capsfilter", "stereo");
     bool withReplayGain = replayGain.mode != ReplayGainMode::Off;
     tagGain = withReplayGain ? make("volume", "replaygain") : nullptr;
+    if (tagGain)
+        gst_object_ref_sink(tagGain);
     equalizer = make("equalizer-10bands", "equalizer");
     panorama = make("audiopanorama", "balance");
     volume = make("volume", "gain");
@@ -59,8 +61,6 @@ AudioChain::AudioChain(const ReplayGain &setting) : replayGain(setting)
     // "simple" attenuates only the quieter side: exactly the two channel volumes.
     gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
     std::vector<GstElement *> stages = {stereo, equalizer, panorama, volume};
-    if (tagGain)
-        stages.insert(stages.begin() + 1, tagGain);
     for (size_t i = 0; i < stages.size(); ++i) {
         gst_bin_add(GST_BIN(filterBin), stages[i]);
         if (i > 0)
@@ -69,16 +69,23 @@ AudioChain::AudioChain(const ReplayGain &setting) : replayGain(setting)
 
     GstPad *sink = gst_element_get_static_pad(stereo, "sink");
     GstPad *src = gst_element_get_static_pad(volume, "src");
-    if (tagGain)
-        gst_pad_add_probe(sink,
-                          GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
-                                          GST_PAD_PROBE_TYPE_BUFFER |
-                                          GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                          &AudioChain::onStream, this, nullptr);
     gst_element_add_pad(filterBin, gst_ghost_pad_new("sink", sink));
     gst_element_add_pad(filterBin, gst_ghost_pad_new("src", src));
     gst_object_unref(sink);
     gst_object_unref(src);
+
+    if (tagGain) {
+        // Stream-start and tag events pass here in order with the audio: the gain
+        // changes between the last buffer of one stream and the first of the next,
+        // and each buffer of a raised stream is seen before it is played.
+        GstPad *tagSink = gst_element_get_static_pad(tagGain, "sink");
+        gst_pad_add_probe(tagSink,
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                          GST_PAD_PROBE_TYPE_BUFFER |
+                                          GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          &AudioChain::onStream, this, nullptr);
+        gst_object_unref(tagSink);
+    }
 }
 
 // Each stream brings its own tags: a new stream (an entry joining on without a
@@ -153,6 +160,8 @@ AudioChain::~AudioChain()
 {
     if (filterBin)
         gst_object_unref(filterBin);
+    if (tagGain)
+        gst_object_unref(tagGain);
 }
 
 void AudioChain::setVolume(int newLeft, int newRight)

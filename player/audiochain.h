@@ -2,6 +2,11 @@
 // 10-band equalizer, the pre-amplification and the two channel volumes. Each
 // stage passes the audio through untouched at its neutral setting, so a flat or
 // switched-off equalizer and an untagged file cost nothing.
+//
+// ReplayGain is a stage of its own, placed where each stream's own events pass in
+// order with its audio (in the decoding pipeline), so that a new gain takes effect
+// exactly at a join. The settings' stages are one bin, placed where a buffer is
+// handled just before it is heard, so that a change is heard at once.
 #ifndef TOVEL_PLAYER_AUDIOCHAIN_H
 #define TOVEL_PLAYER_AUDIOCHAIN_H
 
@@ -21,8 +26,11 @@ public:
     AudioChain(const AudioChain &) = delete;
     AudioChain &operator=(const AudioChain &) = delete;
 
-    // The bin for playbin's "audio-filter"; playbin takes its own reference.
+    // The settings' stages: stereo in and out. Whoever links it takes its own
+    // reference.
     GstElement *bin() const { return filterBin; }
+    // The ReplayGain stage, or null when ReplayGain is off; as bin().
+    GstElement *replayGainStage() const { return tagGain; }
 
     // Channel volumes 0..XMMS_VOLUME_MAX.
     void setVolume(int left, int right);

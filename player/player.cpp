@@ -1,6 +1,5 @@
 #include "player.h"
 
-#include "audiosink.h"
 #include "decoderchunk.h"
 #include "missingdecoder.h"
 #include "regularfile.h"
@@ -90,6 +89,8 @@ void Player::preparePipeline()
     chain = std::make_unique<AudioChain>(replayGain);
     chain->setVolume(left, right);
     applyEqualizer();
+    // A failed output stops playback, which it would no longer be.
+    output = std::make_unique<AudioOutput>(*chain, [this] { stop(); });
 
     playbin = gst_element_factory_make("playbin", "player");
     if (!playbin) {
@@ -97,10 +98,10 @@ void Player::preparePipeline()
         return;
     }
     gst_object_ref_sink(playbin);
-    GstElement *sink = makeAudioSink();
-    g_object_set(playbin, "flags", PlayFlagAudio, "audio-filter", chain->bin(), "audio-sink", sink,
-                 nullptr);
-    gst_object_unref(sink);
+    g_object_set(playbin, "flags", PlayFlagAudio, "audio-sink", output->handover(), nullptr);
+    GstClock *clock = gst_system_clock_obtain(); // the output's
+    gst_pipeline_use_clock(GST_PIPELINE(playbin), clock);
+    gst_object_unref(clock);
     g_signal_connect(playbin, "about-to-finish", G_CALLBACK(&Player::onAboutToFinish), this);
     chunkAudioDecoders(playbin);
     GstBus *bus = gst_element_get_bus(playbin);
@@ -157,8 +158,8 @@ void Player::startEntry(int index, int offsetMs)
     cancelSkip();
     current = index;
     resumeMs = 0;
-    // Going through NULL also discards bus messages of the entry before. (READY
-    // would be no quicker: playbin takes its sink down to NULL there too.)
+    // Going through NULL also discards bus messages of the entry before. Only
+    // the hand-over goes down with playbin: the output and its sink run on.
     stopQueueing();
     gst_element_set_state(playbin, GST_STATE_NULL);
     startQueueingAfter(index);
@@ -195,7 +196,12 @@ void Player::applyPlayState()
     if (!playbin || !playing || skipSource)
         return;
     bool holdForSeek = !prerolled && pendingSeekMs >= 0;
-    gst_element_set_state(playbin, paused || holdForSeek ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+    bool running = !paused && !holdForSeek;
+    if (running)
+        output->setPlaying(true);
+    gst_element_set_state(playbin, running ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    if (!running)
+        output->setPlaying(false);
 }
 
 // Every jump within an entry, asked for or resumed, comes here. Until the entry
@@ -258,6 +264,8 @@ void Player::stop()
     stopQueueing();
     if (playbin)
         gst_element_set_state(playbin, GST_STATE_NULL);
+    if (output)
+        output->setPlaying(false);
     playing = false;
     paused = false;
     prerolled = false;

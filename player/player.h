@@ -5,6 +5,7 @@
 #define TOVEL_PLAYER_PLAYER_H
 
 #include "audiochain.h"
+#include "audiooutput.h"
 #include "equalizerbands.h"
 #include "packet.h"
 #include "playlist.h"
@@ -166,6 +167,7 @@ private:
     bool streamStarted = false; // the current entry's own stream has begun
 
     std::unique_ptr<AudioChain> chain;
+    std::unique_ptr<AudioOutput> output; // declared after the chain it holds
     GstElement *playbin = nullptr;
     guint busWatch = 0;
 

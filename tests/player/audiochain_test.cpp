@@ -6,6 +6,7 @@
 #include <chrono>
 #include <gst/base/gstbasetransform.h>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 namespace {
@@ -25,8 +26,10 @@ protected:
         ASSERT_TRUE(source && sink);
         g_object_set(source, "samplesperbuffer", 256, nullptr);
         g_object_set(sink, "sync", FALSE, nullptr);
-        gst_bin_add_many(GST_BIN(pipeline), source, chain.bin(), sink, nullptr);
-        ASSERT_TRUE(gst_element_link_many(source, chain.bin(), sink, nullptr));
+        GstElement *tagGain = chain.replayGainStage();
+        ASSERT_NE(tagGain, nullptr);
+        gst_bin_add_many(GST_BIN(pipeline), source, tagGain, chain.bin(), sink, nullptr);
+        ASSERT_TRUE(gst_element_link_many(source, tagGain, chain.bin(), sink, nullptr));
         ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     }
     void TearDown() override
@@ -37,6 +40,8 @@ protected:
 
     GstElement *stage(const char *name)
     {
+        if (std::string(name) == "replaygain")
+            return chain.replayGainStage();
         GstElement *element = gst_bin_get_by_name(GST_BIN(chain.bin()), name);
         EXPECT_NE(element, nullptr) << name;
         gst_object_unref(element); // the bin keeps it alive
