@@ -45,9 +45,10 @@ protected:
     }
 
     // Starts the daemon with what it plays recorded into `wav`.
-    void startRecording(const std::vector<std::string> &arguments, const std::string &wav)
+    void startRecording(const std::vector<std::string> &arguments, const std::string &wav,
+                        bool realTime = false)
     {
-        ASSERT_TRUE(daemon.start(arguments, {"TOVEL_AUDIO_SINK=" + recordingSink(wav)}));
+        ASSERT_TRUE(daemon.start(arguments, {"TOVEL_AUDIO_SINK=" + recordingSink(wav, realTime)}));
         ASSERT_TRUE(eventually([&] { return daemon.running(); })) << daemon.errors();
     }
 

@@ -58,9 +58,10 @@ void writeToneWav(const std::string &path, const std::vector<Tone> &tones, long 
     std::ofstream(path, std::ios::binary) << wav << data;
 }
 
-std::string recordingSink(const std::string &path)
+std::string recordingSink(const std::string &path, bool realTime)
 {
-    return "audioconvert ! audio/x-raw,format=F32LE ! wavenc ! filesink location=\"" + path + "\"";
+    return std::string("audioconvert ! audio/x-raw,format=F32LE ! wavenc ! filesink sync=") +
+           (realTime ? "true" : "false") + " location=\"" + path + "\"";
 }
 
 Recording readRecording(const std::string &path)

@@ -29,8 +29,9 @@ struct Recording
     }
 };
 
-// The TOVEL_AUDIO_SINK description that records into `path`.
-std::string recordingSink(const std::string &path);
+// The TOVEL_AUDIO_SINK description that records into `path`: as fast as the
+// daemon can play, or in real time, as a sound card would take it.
+std::string recordingSink(const std::string &path, bool realTime = false);
 
 // An empty recording when `path` holds no WAV file of floats.
 Recording readRecording(const std::string &path);
