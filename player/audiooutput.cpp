@@ -93,17 +93,25 @@ AudioOutput::AudioOutput(AudioChain &chain, std::function<void()> onFailure)
 
 AudioOutput::~AudioOutput()
 {
+    cancelDrain();
     if (busWatch)
         g_source_remove(busWatch);
     if (started && source) {
         // The end of the stream reaches the sink only while it runs; bounded, so a
-        // stuck device cannot hold up the exit.
+        // stuck device cannot hold up the exit. A failure on the way (the last
+        // writes of a recording) is still reported.
         gst_element_set_state(pipeline, GST_STATE_PLAYING);
         gst_app_src_end_of_stream(source);
         GstBus *bus = gst_element_get_bus(pipeline);
-        if (GstMessage *end = gst_bus_timed_pop_filtered(
-                bus, 2 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
+        while (GstMessage *end = gst_bus_timed_pop_filtered(
+                   bus, 2 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+            bool failed = GST_MESSAGE_TYPE(end) == GST_MESSAGE_ERROR;
+            if (failed)
+                reportFailure(end);
             gst_message_unref(end);
+            if (!failed)
+                break;
+        }
         gst_object_unref(bus);
     }
     if (pipeline) {
@@ -118,10 +126,56 @@ AudioOutput::~AudioOutput()
 
 void AudioOutput::setPlaying(bool playing)
 {
+    cancelDrain();
     if (!source || (!playing && !started))
         return;
     started = true;
     gst_element_set_state(pipeline, playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+}
+
+void AudioOutput::finish()
+{
+    if (!source || !started || drainCheck)
+        return;
+    drainEmptiedAt = 0;
+    drainDeadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+    drainCheck = g_timeout_add(20, &AudioOutput::onDrainCheck, this);
+}
+
+void AudioOutput::cancelDrain()
+{
+    if (drainCheck)
+        g_source_remove(drainCheck);
+    drainCheck = 0;
+}
+
+// The hand-over's queue empties first; then the sink still holds its latency's
+// worth, and a decoder's chunk may be on its way through the stages.
+gboolean AudioOutput::onDrainCheck(gpointer self)
+{
+    auto *output = static_cast<AudioOutput *>(self);
+    gint64 now = g_get_monotonic_time();
+    bool done = now >= output->drainDeadline;
+    if (!done && gst_app_src_get_current_level_bytes(output->source) > 0) {
+        output->drainEmptiedAt = 0;
+        return G_SOURCE_CONTINUE;
+    }
+    if (!done && output->drainEmptiedAt == 0)
+        output->drainEmptiedAt = now;
+    if (!done) {
+        GstClockTime latency = 0;
+        GstQuery *query = gst_query_new_latency();
+        if (gst_element_query(output->pipeline, query))
+            gst_query_parse_latency(query, nullptr, &latency, nullptr);
+        gst_query_unref(query);
+        gint64 tail = gint64(latency / GST_USECOND) + 100 * G_TIME_SPAN_MILLISECOND;
+        done = now - output->drainEmptiedAt >= tail;
+    }
+    if (!done)
+        return G_SOURCE_CONTINUE;
+    output->drainCheck = 0;
+    gst_element_set_state(output->pipeline, GST_STATE_PAUSED);
+    return G_SOURCE_REMOVE;
 }
 
 // From playbin's streaming thread, as each buffer is due.
@@ -146,16 +200,22 @@ GstFlowReturn AudioOutput::onSample(GstAppSink *sink, gpointer self)
     return GST_FLOW_OK;
 }
 
+void AudioOutput::reportFailure(GstMessage *error)
+{
+    GError *cause = nullptr;
+    gst_message_parse_error(error, &cause, nullptr);
+    g_printerr("tovel-player: the audio output failed: %s\n",
+               cause ? cause->message : "unknown error");
+    g_clear_error(&cause);
+}
+
 gboolean AudioOutput::onBusMessage(GstBus *, GstMessage *message, gpointer self)
 {
     auto *output = static_cast<AudioOutput *>(self);
     if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
         return G_SOURCE_CONTINUE;
-    GError *error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    g_printerr("tovel-player: the audio output failed: %s\n",
-               error ? error->message : "unknown error");
-    g_clear_error(&error);
+    reportFailure(message);
+    output->cancelDrain();
     gst_element_set_state(output->pipeline, GST_STATE_NULL);
     output->started = false;
     if (output->failed)

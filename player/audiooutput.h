@@ -34,8 +34,14 @@ public:
     // Running while playbin plays, paused otherwise, so that an idle output costs
     // nothing. Set running before playbin plays and paused after it stops.
     void setPlaying(bool playing);
+    // Plays out what has been handed over (the sink's own buffer too), then pauses:
+    // the end of the last entry is heard, and is not left for the next play.
+    void finish();
 
 private:
+    static gboolean onDrainCheck(gpointer self);
+    static void reportFailure(GstMessage *error);
+    void cancelDrain();
     static GstFlowReturn onSample(GstAppSink *sink, gpointer self);
     static gboolean onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
 
@@ -44,6 +50,9 @@ private:
     GstAppSrc *source = nullptr; // owned by the pipeline
     GstCaps *caps = nullptr;     // of the last buffer handed over, streaming thread only
     guint busWatch = 0;
+    guint drainCheck = 0;
+    gint64 drainEmptiedAt = 0; // monotonic µs; 0 while audio still waits in the hand-over
+    gint64 drainDeadline = 0;
     bool started = false; // left NULL until first played, and after a failure
     std::function<void()> failed;
 };

@@ -265,7 +265,7 @@ void Player::stop()
     if (playbin)
         gst_element_set_state(playbin, GST_STATE_NULL);
     if (output)
-        output->setPlaying(false);
+        output->finish();
     playing = false;
     paused = false;
     prerolled = false;
