@@ -1,6 +1,9 @@
 // Tovel's entry: one instance per user, the window, the player process, the first
 // synchronisation with the player, the event loop and the player's quit.
 #include "basefolder.h"
+#include "buttonmap.h"
+#include "keyremap.h"
+#include "platformchoice.h"
 #include "qcopchannel.h"
 #include "qdaemonapp.h"
 #include "quitsignals.h"
@@ -10,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QString>
 
 #include <cstdio>
@@ -50,6 +54,13 @@ int main(int argc, char **argv)
     if (answeredInformationOption(argc, argv))
         return 0;
 
+    // Before Qt starts, which would abort on a platform that cannot show anything.
+    std::string noPlatform;
+    if (!choosePlatform(argc, argv, &noPlatform)) {
+        std::fprintf(stderr, "%s\n", noPlatform.c_str());
+        return 1;
+    }
+
     // Qt allows one application object per process: it serves the probe and the run.
     QDaemonApp app(argc, argv);
 
@@ -60,6 +71,7 @@ int main(int argc, char **argv)
 
     // Outside a prepared base folder (started from a desktop menu) tovel makes its
     // own and moves there before the window reads anything from it.
+    const bool launcherFolder = isPreparedBaseFolder(QDir::currentPath());
     QString setUpError;
     if (!setUpBaseFolder(QCoreApplication::applicationDirPath(), &setUpError)) {
         qWarning("tovel: %s", qPrintable(setUpError));
@@ -71,6 +83,8 @@ int main(int argc, char **argv)
     // Lives until the process ends.
     auto *window = new TovelPlayer();
     app.setMainWidget(window);
+    KeyRemap::install(window, readButtonMap(window->baseDir + QStringLiteral(".xmms/config"),
+                                            launcherFolder ? QString() : defaultButtonMapText));
     const QByteArray home = window->baseDir.toLocal8Bit();
     window->show();
 

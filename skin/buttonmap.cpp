@@ -1,0 +1,96 @@
+#include "buttonmap.h"
+
+#include "zconfig.h"
+
+#include <QRegularExpression>
+#include <QtDebug>
+
+namespace {
+
+struct KeypadKey
+{
+    const char *name;
+    int key;
+};
+
+// Every key a screen's key table answers.
+constexpr KeypadKey keypadKeys[] = {
+    {"Up", Qt::Key_Up},
+    {"Down", Qt::Key_Down},
+    {"Left", Qt::Key_Left},
+    {"Right", Qt::Key_Right},
+    {"Return", Qt::Key_Return},
+    {"PageUp", Qt::Key_PageUp},
+    {"PageDown", Qt::Key_PageDown},
+    {"F1", Qt::Key_F1},
+    {"F2", Qt::Key_F2},
+    {"F3", Qt::Key_F3},
+    {"F26", Qt::Key_F26},
+    {"F28", Qt::Key_F28},
+    {"F29", Qt::Key_F29},
+    {"#", Qt::Key_NumberSign},
+    {"*", Qt::Key_Asterisk},
+    {"0", Qt::Key_0},
+};
+
+} // namespace
+
+const char defaultButtonMapText[] =
+    "115:PageUp, 114:PageDown, 113:0, 164:Up, 207:Up, 119:Up, 128:Down, 96:Return, 1:F2";
+
+int keypadKeyOf(const QString &name)
+{
+    for (const KeypadKey &k : keypadKeys)
+        if (name.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0)
+            return k.key;
+    return 0;
+}
+
+QString keypadKeyName(int qtKey)
+{
+    for (const KeypadKey &k : keypadKeys)
+        if (k.key == qtKey)
+            return QLatin1String(k.name);
+    return {};
+}
+
+ButtonMap parseButtonMap(const QString &text, QStringList *problems)
+{
+    ButtonMap map;
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    for (const QString &pair : text.split(separators, Qt::SkipEmptyParts)) {
+        const qsizetype colon = pair.indexOf(QLatin1Char(':'));
+        const QString codeText = pair.left(colon);
+        // Digits only: toInt would also take a sign or a hexadecimal prefix.
+        bool digits = colon > 0;
+        for (QChar c : codeText)
+            digits = digits && c >= u'0' && c <= u'9';
+        const int code = digits ? codeText.toInt() : 0;
+        const int key = colon > 0 ? keypadKeyOf(pair.mid(colon + 1)) : 0;
+        if (code < 1 || code > maxButtonCode) {
+            problems->append(QStringLiteral("\"%1\" is not CODE:KEY with an evdev key code "
+                                            "from 1 to %2")
+                                 .arg(pair)
+                                 .arg(maxButtonCode));
+        } else if (key == 0) {
+            problems->append(QStringLiteral("\"%1\": \"%2\" is not a keypad key")
+                                 .arg(pair, pair.mid(colon + 1)));
+        } else {
+            map.insert(code, key);
+        }
+    }
+    return map;
+}
+
+ButtonMap readButtonMap(const QString &configPath, const QString &absentText)
+{
+    const ZConfig config(configPath, true);
+    const QString group = QStringLiteral("Tovel");
+    const QString key = QStringLiteral("Buttons");
+    QStringList problems;
+    const ButtonMap map = parseButtonMap(config.readEntry(group, key, absentText), &problems);
+    for (const QString &problem : problems)
+        qWarning("tovel: %s: [Tovel] Buttons: %s, left out", qPrintable(configPath),
+                 qPrintable(problem));
+    return map;
+}
