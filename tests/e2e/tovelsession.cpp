@@ -71,6 +71,11 @@ bool TovelSession::prepare(const SessionPaths &paths, QString *error)
     return true;
 }
 
+void TovelSession::setVariable(const QString &name, const QString &value)
+{
+    m_environment = withVariable(m_environment, name, value);
+}
+
 bool TovelSession::launch(QString *error)
 {
     m_tovel = spawnProcess({m_binDir + "/tovel"}, m_environment, m_baseDir, -1, logPath());

@@ -67,6 +67,9 @@ public:
     QString baseDir() const { return m_baseDir; }
     QString logPath() const { return m_workDir + "/programs.log"; }
     QStringList environment() const { return m_environment; }
+    // Sets (or, with a null value, removes) a variable of the programs' environment
+    // after prepare(), for the next launch.
+    void setVariable(const QString &name, const QString &value);
 
 private:
     bool xdotool(const QStringList &args);
