@@ -37,7 +37,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # family every skin is drawn in and its light face; Qt's platform plugins (X11 among
 # them), which Qt's library only recommends.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-libav, fonts-dejavu-core, fonts-dejavu-extra, qt6-qpa-plugins")
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-libav, gstreamer1.0-alsa, fonts-dejavu-core, fonts-dejavu-extra, qt6-qpa-plugins")
 
 # A compact font for the Chinese and Japanese letters DejaVu lacks; Qt falls back to it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei")

@@ -54,6 +54,30 @@ GstElement *namedSink(const char *wanted)
     return GST_ELEMENT(gst_object_ref_sink(bin));
 }
 
+// ALSA's device of that name ("hw:1", "default", a PCM of an .asoundrc), opened
+// here so that one that cannot be leaves the null sink in its place.
+GstElement *alsaSink(const char *device)
+{
+    GstElement *sink = gst_element_factory_make("alsasink", "audio-sink");
+    if (!sink) {
+        g_printerr("tovel-player: TOVEL_ALSA_DEVICE \"%s\" needs GStreamer's alsasink "
+                   "(gstreamer1.0-alsa); playing into a null sink\n",
+                   device);
+        return nullSink();
+    }
+    gst_object_ref_sink(sink);
+    g_object_set(sink, "device", device, nullptr);
+    const bool opened = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(sink, GST_STATE_NULL);
+    if (opened)
+        return sink;
+    gst_object_unref(sink);
+    g_printerr("tovel-player: the ALSA device \"%s\" cannot be opened; playing into a null "
+               "sink\n",
+               device);
+    return nullSink();
+}
+
 } // namespace
 
 GstElement *makeAudioSink()
@@ -62,6 +86,9 @@ GstElement *makeAudioSink()
     if (wanted && *wanted)
         if (GstElement *sink = namedSink(wanted))
             return sink;
+    const char *device = g_getenv("TOVEL_ALSA_DEVICE");
+    if (device && *device)
+        return alsaSink(device);
     GstElement *sink = gst_element_factory_make("autoaudiosink", "audio-sink");
     if (sink) {
         gst_object_ref_sink(sink);

@@ -14,7 +14,7 @@ TOVEL_PACKAGES=(
     # the music folder; WMA needs the ASF demuxer (ugly) and a decoder (libav, which
     # also decodes AAC)
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
-    gstreamer1.0-plugins-ugly gstreamer1.0-libav
+    gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-alsa
     fonts-dejavu-core fonts-dejavu-extra fontconfig xdg-user-dirs
     # the letters DejaVu lacks (Chinese, Japanese), also for the test of the fallback
     fonts-wqy-microhei

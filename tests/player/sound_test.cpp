@@ -193,3 +193,67 @@ TEST_F(Sound, WindowAndSkinRequestsAreRemembered)
 }
 
 } // namespace
+
+namespace {
+
+class AlsaDevice : public PlayerTest
+{
+protected:
+    // An ALSA configuration of this test's alone: the PCM "tovelrec" takes 16-bit
+    // stereo at 44.1 kHz and writes it, raw, to `raw`.
+    std::string privateAlsaConfig(const std::string &raw)
+    {
+        const std::string path = daemon.home + "/asound.conf";
+        writeFile(path, "pcm.tovelrec {\n"
+                        "    type plug\n"
+                        "    slave {\n"
+                        "        pcm { type file; slave.pcm { type null }; file \"" +
+                            raw +
+                            "\"; format raw }\n"
+                            "        format S16_LE; rate 44100; channels 2\n"
+                            "    }\n"
+                            "}\n");
+        return path;
+    }
+};
+
+TEST_F(AlsaDevice, TheNamedDeviceGetsThePlayedSamples)
+{
+    const std::string raw = daemon.home + "/played.raw";
+    ASSERT_TRUE(daemon.start({tracks().wav}, {"TOVEL_AUDIO_SINK=", "TOVEL_ALSA_DEVICE=tovelrec",
+                                              "ALSA_CONFIG_PATH=" + privateAlsaConfig(raw)}));
+    ASSERT_TRUE(eventually([&] { return daemon.running(); })) << daemon.errors();
+    xmms_remote_play(s);
+    EXPECT_TRUE(eventually([&] { return xmms_remote_is_playing(s) == 0; }));
+    EXPECT_EQ(daemon.quit(), 0) << daemon.errors();
+    EXPECT_EQ(daemon.errors().find("null sink"), std::string::npos) << daemon.errors();
+
+    // The tone, not silence: most of its second.
+    const std::string bytes = readFile(raw);
+    const size_t frames = bytes.size() / 4;
+    EXPECT_GT(frames, 44100u * 8 / 10) << bytes.size() << " bytes";
+    double sumOfSquares = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const int16_t sample = int16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+        sumOfSquares += double(sample) * sample;
+    }
+    const double rms = frames ? std::sqrt(sumOfSquares / (frames * 2)) / 32768.0 : 0.0;
+    EXPECT_GT(rms, 0.01);
+}
+
+TEST_F(AlsaDevice, ADeviceThatDoesNotOpenLeavesTheNullSinkWithOneLine)
+{
+    ASSERT_TRUE(
+        daemon.start({tracks().wav}, {"TOVEL_AUDIO_SINK=", "TOVEL_ALSA_DEVICE=nosuchpcm",
+                                      "ALSA_CONFIG_PATH=" + privateAlsaConfig("/dev/null")}));
+    ASSERT_TRUE(eventually([&] { return daemon.running(); })) << daemon.errors();
+    xmms_remote_play(s);
+    EXPECT_TRUE(progressing()) << "time passes in the null sink";
+    const std::string errors = daemon.errors();
+    EXPECT_NE(errors.find("tovel-player: the ALSA device \"nosuchpcm\" cannot be opened; playing "
+                          "into a null sink\n"),
+              std::string::npos)
+        << errors;
+}
+
+} // namespace
