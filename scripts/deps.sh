@@ -24,6 +24,8 @@ TOVEL_PACKAGES=(
     # flags of dpkg-buildflags) and the checks of the package and the install:
     # lintian, the desktop entry, the AppStream metadata and the man pages
     dpkg-dev lintian desktop-file-utils appstream groff-base
+    # systemd-analyze, which checks the boot service
+    systemd
 )
 
 tovel_missing_packages() {

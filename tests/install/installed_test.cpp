@@ -81,6 +81,7 @@ QSet<QString> expectedFiles()
     files.insert("share/metainfo/" TOVEL_METAINFO);
     files.insert("share/doc/tovel/copyright");
     files.insert("share/doc/tovel/changelog.gz");
+    files.insert("lib/systemd/system/tovel@.service");
     return files;
 }
 
