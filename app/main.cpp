@@ -9,6 +9,7 @@
 #include "quitsignals.h"
 #include "tovelplayer.h"
 #include "tovelversion.h"
+#include "translation.h"
 #include "xmmsctrl.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,7 @@ int main(int argc, char **argv)
     }
 
     quitOnTerminationSignals(&app);
+    useUserLanguage();
 
     // Lives until the process ends.
     auto *window = new TovelPlayer();

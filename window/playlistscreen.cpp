@@ -4,7 +4,6 @@
 #include "tovelplayer.h"
 
 #include "playlistgenerator.h"
-#include "texthelpers.h"
 #include "xmmsctrl.h"
 
 #include <QDir>
@@ -201,6 +200,17 @@ void TovelPlayer::openPlaylists()
     openScreen(PlaylistScreen);
 }
 
+// The lists' files keep their names whatever the language; the two the generator
+// always writes are shown in the user's.
+QString TovelPlayer::playlistName(const QString &file) const
+{
+    if (file == looseTracksListName())
+        return tr("Неназначенные треки");
+    if (file == allTracksListName())
+        return tr("Все треки");
+    return file.chopped(listSuffix.size());
+}
+
 void TovelPlayer::showPlaylists(const QStringList &files)
 {
     playlistFiles = files;
@@ -209,13 +219,13 @@ void TovelPlayer::showPlaylists(const QStringList &files)
     const int width = screenWidth - layout.Settings_X;
     for (const QString &file : files) {
         // A folder's list that opens its albums' lists is marked like a folder.
-        QString row = QFileInfo(file).fileName().chopped(listSuffix.size());
+        QString row = playlistName(QFileInfo(file).fileName());
         if (playlistAlbumsOf.isEmpty() && !albumListsOf(*this, file).isEmpty())
             row += QLatin1Char('/');
         playlistRows.append(metrics.elidedText(row, Qt::ElideRight, width));
     }
     if (files.isEmpty())
-        playlistRows.append(UTF("Нет плейлистов"));
+        playlistRows.append(tr("Нет плейлистов"));
     playlistLabels = std::vector<CachedText>(size_t(playlistRows.size()));
 
     // The cursor stays on its row, within a list that may have shrunk since.

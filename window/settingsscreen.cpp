@@ -2,8 +2,6 @@
 // its keys.
 #include "tovelplayer.h"
 
-#include "texthelpers.h"
-
 namespace {
 
 // The rows, top to bottom, as set_pos counts them.
@@ -70,11 +68,11 @@ void TovelPlayer::paintSettings()
 
     painter.setFont(detailsFont);
     painter.setPen(detailsColor);
-    painter.drawText(l.Settings_X, labelBaseline(ShuffleRow), UTF("Перемешивание"));
+    painter.drawText(l.Settings_X, labelBaseline(ShuffleRow), tr("Перемешивание"));
     painter.drawPixmap(l.SettingsStatus_X, markTop(ShuffleRow), shuffle ? onPixmap : offPixmap);
-    painter.drawText(l.Settings_X, labelBaseline(RepeatRow), UTF("Повторение"));
+    painter.drawText(l.Settings_X, labelBaseline(RepeatRow), tr("Повторение"));
     painter.drawPixmap(l.SettingsStatus_X, markTop(RepeatRow), repeat ? onPixmap : offPixmap);
-    painter.drawText(l.Settings_X, labelBaseline(EqualizerRow), UTF("Эквалайзер"));
+    painter.drawText(l.Settings_X, labelBaseline(EqualizerRow), tr("Эквалайзер"));
 
     endFrame();
 }

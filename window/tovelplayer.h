@@ -178,6 +178,8 @@ public:
     // Back from the album lists to the lists they came from; false when the screen
     // shows no album lists.
     bool closeAlbumLists();
+    // A list's name on screen, from its file name.
+    QString playlistName(const QString &file) const;
     // The rows on screen at a time: those the background holds, at least one.
     int playlistRowsShown() const;
 

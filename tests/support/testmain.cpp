@@ -51,6 +51,12 @@ int main(int argc, char **argv)
             return status;
     }
 
+    // The screens in the language they are written in, whatever the machine's locale,
+    // also in the programs a test starts; a test of another language sets its own.
+    unsetenv("LANGUAGE");
+    unsetenv("LC_MESSAGES");
+    setenv("LC_ALL", "C.UTF-8", 1);
+
     TestFolders own(testProcess.name);
     if (!own.ok() || !enterWorkingDir(own))
         return 1;

@@ -1,6 +1,7 @@
 // The playlist screen, read from its frames.
 #include "windowtest.h"
 
+#include "screenlanguage.h"
 #include "texthelpers.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,26 @@ TEST_F(WindowPlaylists, EmptyFolderShowsOneRowAndNoCursor)
     window->openPlaylists();
     window->animate();
     EXPECT_TRUE(showsFrame(expectedFrame({UTF("Нет плейлистов")}, -1)));
+}
+
+TEST_F(WindowPlaylists, InEnglishOnlyTheNamesOnScreenChange)
+{
+    const ScreenLanguage english("en_US.UTF-8");
+    build();
+    addList("Мой список");
+    window->openPlaylists();
+    window->animate();
+    // The files keep their names: loading a list asks the player for its path.
+    EXPECT_EQ(window->playlistFiles, QStringList({UTF("Неназначенные треки.m3u"),
+                                                  UTF("Мой список.m3u"), UTF("Все треки.m3u")}));
+    EXPECT_TRUE(
+        showsFrame(expectedFrame({"Unassigned tracks", UTF("Мой список"), "All tracks"}, 0)));
+
+    for (const QString &file : QDir(listFolder()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::remove(listFolder() + "/" + file));
+    window->openPlaylists();
+    window->animate();
+    EXPECT_TRUE(showsFrame(expectedFrame({"No playlists"}, -1)));
 }
 
 TEST_F(WindowPlaylists, NameTooWideIsCutWithAnEllipsis)

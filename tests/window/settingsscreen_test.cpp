@@ -1,6 +1,7 @@
 // The settings screen, read from its frames.
 #include "windowtest.h"
 
+#include "screenlanguage.h"
 #include "texthelpers.h"
 
 namespace {
@@ -72,6 +73,34 @@ TEST_F(WindowSettings, LabelsOnTheirRows)
                        QString::fromUtf8(labels[row]));
     });
     EXPECT_TRUE(sameInBox(frame(), expected, spacedBox::settingsLabels, bg));
+}
+
+TEST_F(WindowSettings, LabelsInTheUsersLanguage)
+{
+    const struct
+    {
+        const char *lang;
+        const char *labels[3];
+    } cases[] = {
+        {"en_US.UTF-8", {"Shuffle", "Repeat", "Equalizer"}},
+        {"de_DE.UTF-8", {"Shuffle", "Repeat", "Equalizer"}},
+        {"ru_RU.UTF-8", {"Перемешивание", "Повторение", "Эквалайзер"}},
+        {"C", {"Перемешивание", "Повторение", "Эквалайзер"}},
+    };
+    const SkinLayout &l = window->layout;
+    for (const auto &c : cases) {
+        const ScreenLanguage language(c.lang);
+        window->animate();
+        const QImage expected = reference(bg, [&](QPainter &p) {
+            p.setFont(window->detailsFont);
+            p.setPen(window->detailsColor);
+            for (int row = 0; row < 3; ++row)
+                p.drawText(l.Settings_X,
+                           l.Settings_Y + row * l.Settings_Interval + l.DetailsFontSize,
+                           QString::fromUtf8(c.labels[row]));
+        });
+        EXPECT_TRUE(sameInBox(frame(), expected, spacedBox::settingsLabels, bg)) << c.lang;
+    }
 }
 
 TEST_F(WindowSettings, IntervalZeroPutsEverythingOnOneRow)

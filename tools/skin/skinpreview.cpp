@@ -7,6 +7,7 @@
 #include "skinpictures.h"
 #include "systemfont.h"
 #include "tovelplayer.h"
+#include "translation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -217,6 +218,8 @@ int previewSkin(int argc, char **argv, const char *skinDirArg, const char *outDi
     QApplication app(argc, argv);
     // The application font that tovel's ZApplication sets, so that the window draws as there.
     useSystemFont();
+    // The screens in the language the preview is started in, as tovel would show them.
+    useUserLanguage();
     TovelPlayer window;
     if (window.backBuffer.isNull()) {
         fail(QStringLiteral("%1: no readable %2: the window is 0 pixels high and shows nothing")
