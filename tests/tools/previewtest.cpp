@@ -2,6 +2,7 @@
 #include "fakeplayer.h"
 #include "playlistgenerator.h"
 #include "previewstate.h"
+#include "screenlanguage.h"
 #include "skintoolrun.h"
 #include "testskin.h"
 #include "tovelplayer.h"
@@ -157,6 +158,32 @@ TEST(SkinPreview, DrawsWhatTheWindowDrawsForTheSameState)
     expectPicture(playlistsPng, l.SettingsCursor_X + 5, l.SettingsCursor_Y + row + 5,
                   "setcursor.png");
     expectPicture(playlistsPng, l.SettingsCursor_X + 5, l.SettingsCursor_Y + 5, "bg_eq.png");
+}
+
+TEST(SkinPreview, DrawsInTheLanguageOfItsLocale)
+{
+    const TestSkin skin = TestSkin::spaced();
+    ASSERT_TRUE(prepareBaseDir(testRoot(), skinName, skin));
+    FakePlayer player;
+    const QString out = QDir(testRoot()).filePath("preview-en");
+    // LC_ALL, set for the tests, would win over LANG.
+    const ToolRun run = runSkinTool({"preview", skinDir(), out}, {"LC_ALL=", "LANG=en_US.UTF-8"});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.errors);
+
+    // The window's settings frame in the preview's state, in the language of `lang`.
+    const auto settingsFrame = [](const char *lang) {
+        const ScreenLanguage language(lang);
+        TovelPlayer window;
+        window.screen = SettingsScreen;
+        set_pos = preview::settingsRow;
+        shuffle = preview::shuffle;
+        repeat = preview::repeat;
+        window.paintSettings();
+        return window.backBuffer.toImage();
+    };
+    const QImage settingsPng(out + "/settings.png");
+    EXPECT_EQ(difference(settingsFrame("en_US.UTF-8"), settingsPng), "");
+    EXPECT_NE(difference(settingsFrame("C.UTF-8"), settingsPng), "") << "Russian labels";
 }
 
 TEST(SkinPreview, LeavesOutPicturesBeyondTheScreenAsTheWindowDoes)

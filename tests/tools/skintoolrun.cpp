@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QProcess>
 
-ToolRun runSkinTool(const QStringList &arguments)
+ToolRun runSkinTool(const QStringList &arguments, const QStringList &environment)
 {
     QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString &entry : environment)
+        variables.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    process.setProcessEnvironment(variables);
     process.start(QStringLiteral(TOVEL_SKIN_TOOL), arguments);
     ToolRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {

@@ -12,7 +12,8 @@ struct ToolRun
     QString errors;    // stderr
 };
 
-ToolRun runSkinTool(const QStringList &arguments);
+// `environment` adds NAME=VALUE entries to this process's own.
+ToolRun runSkinTool(const QStringList &arguments, const QStringList &environment = {});
 
 // The folder this test process works in (its working directory).
 QString testRoot();
