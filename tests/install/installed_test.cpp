@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -82,6 +83,9 @@ QSet<QString> expectedFiles()
     files.insert("share/doc/tovel/copyright");
     files.insert("share/doc/tovel/changelog.gz");
     files.insert("lib/systemd/system/tovel@.service");
+    for (const QString &ts :
+         QDir(TOVEL_SOURCE_DIR "/translations").entryList({"*.ts"}, QDir::Files))
+        files.insert("share/tovel/translations/" + ts.chopped(3) + ".qm");
     return files;
 }
 
@@ -155,6 +159,27 @@ TEST(Install, SoftwareCentreMetadataValidatesWithItsDesktopEntry)
                          currentEnvironment(), &output),
               0)
         << output.toStdString();
+}
+
+// The installed programs find the installed translation: the shipped skin's preview
+// labels its settings otherwise in English than in Russian.
+TEST(Install, ThePreviewFindsTheInstalledTranslation)
+{
+    const QStringList environment = withVariable(
+        withVariable(currentEnvironment(), "LC_ALL", QString()), "QT_QPA_PLATFORM", "offscreen");
+    const auto settingsFrame = [&](const QString &lang) {
+        const QString out = scratchDir + "/preview-" + lang;
+        EXPECT_EQ(runProcess({prefix + "/bin/tovel-skin", "preview",
+                              prefix + "/share/tovel/skins/default", out},
+                             withVariable(environment, "LANG", lang)),
+                  0)
+            << lang.toStdString();
+        return QImage(out + "/settings.png");
+    };
+    const QImage english = settingsFrame("en_US.UTF-8");
+    const QImage russian = settingsFrame("ru_RU.UTF-8");
+    ASSERT_FALSE(english.isNull() || russian.isNull());
+    EXPECT_NE(english, russian);
 }
 
 class ManPage : public ::testing::TestWithParam<const char *>
