@@ -12,6 +12,10 @@
         <translation>All tracks</translation>
     </message>
     <message>
+        <source>Нет треков в %1</source>
+        <translation>No tracks in %1</translation>
+    </message>
+    <message>
         <source>Нет плейлистов</source>
         <translation>No playlists</translation>
     </message>

@@ -152,7 +152,7 @@ void TovelPlayer::PlayListGen()
     // reach the tracks.
     noTracksTitle.clear();
     if (allTracks.isEmpty()) {
-        noTracksTitle = UTF("Нет треков в ") + root;
+        noTracksTitle = tr("Нет треков в %1").arg(root);
         qWarning("tovel: %s", qPrintable(noTracksAdvice(root, scan, config)));
     }
 }
