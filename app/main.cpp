@@ -4,6 +4,7 @@
 #include "buttonmap.h"
 #include "keyremap.h"
 #include "platformchoice.h"
+#include "playerconfig.h"
 #include "qcopchannel.h"
 #include "qdaemonapp.h"
 #include "quitsignals.h"
@@ -15,12 +16,13 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QString>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -46,6 +48,49 @@ bool answeredInformationOption(int argc, char **argv)
         }
     }
     return false;
+}
+
+// How long the player has to answer after its launch, and how often it is asked.
+constexpr int playerStartLimitMs = 2000;
+constexpr int playerAskIntervalMs = 50;
+// How long the shown window may take to gain the focus before the player is launched
+// all the same.
+constexpr int focusLimitMs = 200;
+
+// The window shows its first frame once it has the focus, so that a key pressed when
+// something is on the screen reaches it. Nothing here reaches the player: it is not
+// launched yet, and a request to none fails at once.
+void showFirstFrame(TovelPlayer *window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::processEvents();
+    while (window->screen == NoScreen && clock.elapsed() < focusLimitMs) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    if (window->screen == NoScreen)
+        return;
+    window->paintFirstFrame();
+    QCoreApplication::processEvents();
+}
+
+// Asks the player whether it runs until it answers, every playerAskIntervalMs at most
+// and for playerStartLimitMs in all, the last question at the limit itself. Keys and
+// messages meanwhile wait for the event loop, as the start-up's requests come first.
+bool waitForPlayer()
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 askAt = 0;; askAt += playerAskIntervalMs) {
+        askAt = qMin<qint64>(askAt, playerStartLimitMs);
+        if (const qint64 early = askAt - clock.elapsed(); early > 0)
+            QThread::msleep(early);
+        if (xmms_remote_is_running(0))
+            return true;
+        if (clock.elapsed() >= playerStartLimitMs)
+            return false;
+    }
 }
 
 } // namespace
@@ -89,14 +134,13 @@ int main(int argc, char **argv)
                                             launcherFolder ? QString() : defaultButtonMapText));
     const QByteArray home = window->baseDir.toLocal8Bit();
     window->show();
+    showFirstFrame(window);
+    const int startVolume = readStartVolume(window->baseDir + ".xmms/config");
 
     setenv("HOME", home.constData(), 1);
     [[maybe_unused]] int launched = system("xmms &");
-    // The whole wait, even when a signal cuts a sleep short.
-    for (unsigned int left = 2; left > 0;)
-        left = sleep(left);
 
-    if (!xmms_remote_is_running(0)) {
+    if (!waitForPlayer()) {
         qDebug("xmms is not running!");
         // exit() skips the quit that would close the channels.
         for (QCopChannel *channel : window->findChildren<QCopChannel *>())
@@ -105,6 +149,13 @@ int main(int argc, char **argv)
     }
 
     volume = vl = vr = 50;
+    if (startVolume == keepStartVolume) {
+        // The level the user left survives the restart: set again as the player has it.
+        xmms_remote_get_volume(0, &vl, &vr);
+        volume = vl;
+    } else {
+        volume = vl = vr = startVolume;
+    }
     xmms_remote_set_volume(0, vl, vr);
     xmms_remote_play(0);
     xmms_remote_get_volume(0, &vl, &vr);

@@ -31,3 +31,15 @@ bool readAlbumLists(const QString &configPath)
 {
     return settingValue(configPath, settingKey("Lists")) == QLatin1String("albums");
 }
+
+bool readFollowPlayer(const QString &configPath)
+{
+    return settingValue(configPath, settingKey("FollowPlayer")) == QLatin1String("on");
+}
+
+int readStartVolume(const QString &configPath)
+{
+    // The table's check leaves "keep" or a number in range.
+    const QString value = settingValue(configPath, settingKey("StartVolume"));
+    return value == QLatin1String("keep") ? keepStartVolume : value.toInt();
+}

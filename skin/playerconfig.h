@@ -32,4 +32,14 @@ QStringList readTrackTypes(const QString &configPath);
 // Whether the playlists include one list per album folder: "Lists" is "albums".
 bool readAlbumLists(const QString &configPath);
 
+// Whether the window follows what other controllers do to the player (its volume,
+// pause, play, stop, shuffle, repeat and entry): "FollowPlayer" is "on".
+bool readFollowPlayer(const QString &configPath);
+
+// The volume the start-up sets both channels to: "StartVolume", a whole number from 0
+// to maxStartVolume, or keepStartVolume for "keep", the volume the player already has.
+constexpr int maxStartVolume = 100;
+constexpr int keepStartVolume = -1;
+int readStartVolume(const QString &configPath);
+
 #endif

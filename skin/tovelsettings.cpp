@@ -68,6 +68,43 @@ bool checkLists(QString &value, QString &problem)
     return true;
 }
 
+bool checkOnOff(QString &value, QString &problem)
+{
+    const QString lower = value.toLower();
+    if (lower != QLatin1String("on") && lower != QLatin1String("off")) {
+        problem = QStringLiteral("is neither on nor off");
+        return false;
+    }
+    value = lower;
+    return true;
+}
+
+// "keep", or a whole number of percent; a greater number is the loudest.
+bool checkStartVolume(QString &value, QString &problem)
+{
+    if (value.compare(QLatin1String("keep"), Qt::CaseInsensitive) == 0) {
+        value = QStringLiteral("keep");
+        return true;
+    }
+    const bool digits = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+    if (!digits) {
+        problem =
+            QStringLiteral("is neither keep nor a whole number from 0 to %1").arg(maxStartVolume);
+        return false;
+    }
+    bool fits = false;
+    const int volume = value.toInt(&fits);
+    if (!fits || volume > maxStartVolume) {
+        problem = QStringLiteral("is more than %1, the loudest").arg(maxStartVolume);
+        value = QString::number(maxStartVolume);
+        return true;
+    }
+    value = QString::number(volume);
+    return true;
+}
+
 BaseFolderKind currentKind = BaseFolderKind::Prepared;
 
 // Whether `line` starts a group, and whether that is "Tovel": the name between the
@@ -127,6 +164,11 @@ const std::vector<SettingKey> &settingKeys()
         {"Lists",
          "folders: one list per folder of the music folder; albums: also one per album folder",
          "folders", "albums", checkLists},
+        {"FollowPlayer",
+         "on: the screens show what other controllers do to the player, for one request a tick",
+         "off", "on", checkOnOff},
+        {"StartVolume", "The volume set at start (0 to 100), or keep: the one the player has", "50",
+         "keep", checkStartVolume},
     };
     return keys;
 }

@@ -116,6 +116,7 @@ void TovelPlayer::readConfig()
 {
     baseDir = "./";
     skinDir = skinDirectory(baseDir, readSkinName(baseDir + ".xmms/config"));
+    followPlayer = readFollowPlayer(baseDir + ".xmms/config");
 }
 
 void TovelPlayer::readSkinConfig()

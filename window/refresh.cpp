@@ -24,6 +24,12 @@ QString entryTitle(char *bytes, const char *codecName)
     return title;
 }
 
+void TovelPlayer::paintFirstFrame()
+{
+    const PlayerRequestRun noRequests(true);
+    paintPlayer();
+}
+
 void TovelPlayer::animate()
 {
     // A tick after one that the player stalled asks it nothing and shows what an
@@ -34,6 +40,8 @@ void TovelPlayer::animate()
     const PlayerRequestRun tick(pausing);
 
     if (const ScreenRow *row = screenRow(screen)) {
+        if (followPlayer)
+            followPlayerState();
         if (row->refresh)
             row->refresh(*this);
         (this->*row->paint)();

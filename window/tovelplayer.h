@@ -167,6 +167,15 @@ public:
     void paintEqual();
     void paintPlaylists();
 
+    // Draws the player screen once without asking the player anything, so that the
+    // window shows a frame while its player starts.
+    void paintFirstFrame();
+
+    // With followPlayer: asks the player one of the things other controllers may
+    // change (the volume, playing, paused, shuffle, repeat, the playlist's length), a
+    // different one each tick, and keeps what it answers (following.cpp).
+    void followPlayerState();
+
     // Shows `screen` from the next tick on, after what its row reads on opening.
     void openScreen(int screen);
 
@@ -265,6 +274,11 @@ public:
     // Ticks that are still to pass before the refresh cycle asks a stalled player
     // again.
     int ticksBeforeRetry = 0;
+
+    // Whether each tick also asks after what other controllers changed, and which of
+    // those things the next tick asks.
+    bool followPlayer = false;
+    int followedNext = 0;
 
     // The player screen's texts, each shaped again only when it changes.
     CachedText volumeLabel, trackTimeLabel, currentTimeLabel, playlistLabel, titleLabel,

@@ -85,6 +85,8 @@ protected:
         env.insert("FAKE_XMMS_LOG", log);
         env.insert("FAKE_XMMS_IDLE_EXIT", "20");
         env.insert("TOVEL_MUSIC_DIR", dir + "/music");
+        for (const QString &name : extraEnvironment.keys())
+            env.insert(name, extraEnvironment.value(name));
         return env;
     }
 
@@ -117,7 +119,20 @@ protected:
         return requestsAfterProbe().contains(QString::number(XMMS_CMD_GET_INFO));
     }
 
+    void startWithVolumeSetting(const char *setting)
+    {
+        QFile config(work + "/.xmms/config");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(QByteArray("[Tovel]\nStartVolume=") + setting + "\n");
+        config.close();
+        extraEnvironment.insert("FAKE_XMMS_VOLUME", "75,30");
+        start(first);
+        ASSERT_TRUE(waitFor([&] { return synchronised(); }))
+            << logLines().join(" | ").toStdString();
+    }
+
     QString dir, work, log;
+    QProcessEnvironment extraEnvironment;
     QProcess first, second;
 };
 
@@ -139,6 +154,32 @@ TEST_F(TovelProcess, StartsThePlayerSynchronisesAndQuitsItOnSigterm)
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(waitFor([&] { return logLines().endsWith(QString::number(XMMS_CMD_QUIT)); }))
         << logLines().join(" | ").toStdString();
+}
+
+// A player that is slow to listen is asked again until it answers; the probes it
+// missed leave no trace, and what follows is the same sequence.
+TEST_F(TovelProcess, PlayerThatListensLateIsWaitedForWithTheSameSequence)
+{
+    extraEnvironment.insert("FAKE_XMMS_LISTEN_DELAY_MS", "300");
+    start(first);
+    ASSERT_TRUE(waitFor([&] { return synchronised(); })) << logLines().join(" | ").toStdString();
+    const QStringList expected = {"31", "14 3200000032000000", "2", "13", "9", "41", "42", "20"};
+    EXPECT_EQ(logLines().mid(2, expected.size()), expected);
+}
+
+// StartVolume=keep sets the volume the player already has (75 and 30 here); a number
+// sets that one.
+TEST_F(TovelProcess, StartVolumeKeepSetsThePlayersOwn)
+{
+    startWithVolumeSetting("keep");
+    EXPECT_EQ(requestsAfterProbe().mid(0, 5),
+              (QStringList{"13", "14 4b0000001e000000", "2", "13", "9"}));
+}
+
+TEST_F(TovelProcess, StartVolumeSetsAGivenNumber)
+{
+    startWithVolumeSetting("20");
+    EXPECT_EQ(requestsAfterProbe().mid(0, 4), (QStringList{"14 1400000014000000", "2", "13", "9"}));
 }
 
 TEST_F(TovelProcess, SecondLaunchAsksTheFirstToShowAndEnds)

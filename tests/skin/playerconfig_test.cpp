@@ -124,4 +124,46 @@ TEST_F(BaseDirectory, ScanDepthFromConfigWithBadValuesWarned)
     qInstallMessageHandler(previous);
 }
 
+// FollowPlayer and StartVolume: absent or unusable they keep the phone's behaviour.
+TEST_F(BaseDirectory, FollowPlayerAndStartVolumeWithBadValuesWarned)
+{
+    const int phoneStartVolume = 50;
+    const struct
+    {
+        const char *config; // nullptr: no configuration file
+        bool follow;
+        int startVolume;
+        int warnings;
+    } cases[] = {
+        {nullptr, false, phoneStartVolume, 0},
+        {"[Winskin]\nFollowPlayer=on\nStartVolume=keep\n", false, phoneStartVolume, 0},
+        {"[Tovel]\nFollowPlayer=on\nStartVolume=keep\n", true, keepStartVolume, 0},
+        {"[tovel]\nfollowplayer = OFF\nstartvolume = KEEP\n", false, keepStartVolume, 0},
+        {"[Tovel]\nFollowPlayer=On\nStartVolume=0\n", true, 0, 0},
+        {"[Tovel]\nStartVolume=100\n", false, 100, 0},
+        {"[Tovel]\nStartVolume=101\n", false, 100, 1},
+        {"[Tovel]\nStartVolume=99999999999999999999\n", false, 100, 1},
+        {"[Tovel]\nFollowPlayer=yes\nStartVolume=-5\n", false, phoneStartVolume, 2},
+        {"[Tovel]\nFollowPlayer=\nStartVolume=loud\n", false, phoneStartVolume, 2},
+        {"[Tovel]\nStartVolume=\n", false, phoneStartVolume, 1},
+    };
+    static QStringList warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
+    for (const auto &c : cases) {
+        QFile::remove(QStringLiteral(".xmms/config"));
+        if (c.config)
+            write(QStringLiteral(".xmms/config"), c.config);
+        warnings.clear();
+        const char *shown = c.config ? c.config : "(no file)";
+        EXPECT_EQ(readFollowPlayer(QStringLiteral("./.xmms/config")), c.follow) << shown;
+        EXPECT_EQ(readStartVolume(QStringLiteral("./.xmms/config")), c.startVolume) << shown;
+        EXPECT_EQ(warnings.size(), c.warnings) << shown << warnings.join('|').toStdString();
+    }
+    qInstallMessageHandler(previous);
+}
+
 } // namespace

@@ -11,6 +11,9 @@
 //   FAKE_XMMS_TIMES      entry times in milliseconds, separated by '|'
 //   FAKE_XMMS_IDLE_EXIT  seconds without a request after which it gives up (60), so
 //                        that a test that never sends quit leaves nothing behind
+//   FAKE_XMMS_VOLUME     the channel volumes it starts with, "LEFT,RIGHT" (50,50)
+//   FAKE_XMMS_LISTEN_DELAY_MS  milliseconds before it starts to listen, as a player
+//                        that is slow to start (0)
 #include "fakeplayer.h"
 
 #include <atomic>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -99,9 +103,13 @@ int main()
         state.times.push_back(atoi(time.c_str()));
     const char *length = getenv("FAKE_XMMS_LENGTH");
     state.length = length ? atoi(length) : int(state.titles.size());
+    if (const char *volume = getenv("FAKE_XMMS_VOLUME"))
+        std::sscanf(volume, "%d,%d", &state.left, &state.right);
     const char *idle = getenv("FAKE_XMMS_IDLE_EXIT");
     const auto idleLimit = std::chrono::seconds(idle ? atoi(idle) : 60);
 
+    if (const char *delay = getenv("FAKE_XMMS_LISTEN_DELAY_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(atoi(delay)));
     FakePlayer player(0);
     player.setState(state);
     std::atomic<std::chrono::steady_clock::rep> lastRequest{
