@@ -372,3 +372,12 @@ INSTANTIATE_TEST_SUITE_P(
         LongTitleCase{"AccentAfterTheBound", std::string(titleMaxLength, 'e') + "\xCC\x81" + "tail",
                       titleMaxLength - 1}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The frame shown while the player starts asks it nothing and shows the player screen.
+TEST_F(WindowRefresh, FirstFrameAsksThePlayerNothing)
+{
+    window->paintFirstFrame();
+    EXPECT_TRUE(player->commands().empty());
+    EXPECT_EQ(pixel(frame(), 5, 195), picture("bg_play.png"));
+    EXPECT_EQ(pixel(frame(), spacedBox::playPause.center()), picture("play.png"));
+}
