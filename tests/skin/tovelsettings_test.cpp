@@ -121,7 +121,12 @@ TEST_F(Settings, MissingKeysAreWrittenAroundWhatTheUserWrote)
                            "letter case\nTrackTypes=*.mp3 *.ogg *.wav *.wma *.aac *.flac *.opus "
                            "*.oga *.m4a *.wv *.spx *.mp2 *.ac3 *.mka\n"
                            "; folders: one list per folder of the music folder; albums: also one "
-                           "per album folder\nLists=albums\n";
+                           "per album folder\nLists=albums\n"
+                           "; on: the screens show what other controllers do to the player, for "
+                           "one request a tick\nFollowPlayer=on\n"
+                           "; The volume set at start (0 to 100), or keep: the one the player "
+                           "has\nStartVolume=keep\n";
+    const QByteArray following = all.mid(all.indexOf("; on:"));
     const QByteArray tracksAndLists = all.mid(all.indexOf("; Which"));
     const struct
     {
@@ -141,7 +146,8 @@ TEST_F(Settings, MissingKeysAreWrittenAroundWhatTheUserWrote)
         {"group and key in other letter case, the last group of two",
          "[tovel]\nLists=folders\n[Winskin]\n[TOVEL]\nscandepth = 2",
          "[tovel]\nLists=folders\n[Winskin]\n[TOVEL]\nscandepth = 2\n" +
-             all.mid(all.indexOf("; Which"), all.indexOf("; folders") - all.indexOf("; Which"))},
+             all.mid(all.indexOf("; Which"), all.indexOf("; folders") - all.indexOf("; Which")) +
+             following},
     };
     for (const auto &c : cases) {
         QFile::remove(config);
@@ -159,7 +165,9 @@ TEST_F(Settings, MissingKeysAreWrittenAroundWhatTheUserWrote)
 
 TEST_F(Settings, AConfigLackingNothingIsNotTouched)
 {
-    write("[Tovel]\nScanDepth=3\nTrackTypes=*.mp3\nLists=folders\n");
+    const QByteArray full = "[Tovel]\nScanDepth=3\nTrackTypes=*.mp3\nLists=folders\n"
+                            "FollowPlayer=off\nStartVolume=50\n";
+    write(full);
     struct stat before;
     ASSERT_EQ(stat(QFile::encodeName(config).constData(), &before), 0);
     ASSERT_EQ(chmod(QFile::encodeName(config).constData(), 0400), 0) << "read only, so a write "
@@ -169,7 +177,7 @@ TEST_F(Settings, AConfigLackingNothingIsNotTouched)
     struct stat after;
     ASSERT_EQ(stat(QFile::encodeName(config).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(read(), "[Tovel]\nScanDepth=3\nTrackTypes=*.mp3\nLists=folders\n");
+    EXPECT_EQ(read(), full);
 }
 
 TEST_F(Settings, AConfigThatIsALinkStaysOneAndKeepsItsMode)
