@@ -2,6 +2,7 @@
 
 #include "audiosink.h"
 
+#include <gst/audio/gstaudiobasesink.h>
 #include <gst/base/gstbasesink.h>
 
 namespace {
@@ -34,6 +35,19 @@ bool syncsToClock(GstElement *sink)
     g_value_unset(&item);
     gst_iterator_free(children);
     return sync;
+}
+
+// A sound card keeps time of its own, never quite the clock the hand-over keeps.
+// The hand-over already gives each buffer when it is due, so the card plays what
+// comes as it comes: fitted to the other clock it would drop samples wherever the
+// two part, and nearly all of them on a card that takes samples faster than real
+// time (as ALSA's null device does). A sink the user described is left as written.
+void playAsHandedOver(GstElement *sink)
+{
+    GstElementFactory *factory = gst_element_get_factory(sink);
+    const char *name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+    if (GST_IS_AUDIO_BASE_SINK(sink) || g_strcmp0(name, "autoaudiosink") == 0)
+        g_object_set(sink, "sync", FALSE, nullptr);
 }
 
 } // namespace
@@ -76,6 +90,7 @@ AudioOutput::AudioOutput(AudioChain &chain, std::function<void()> onFailure)
 
     // The hand-over renders a buffer when it is due, as a sink would.
     g_object_set(out, "sync", syncsToClock(sink), "enable-last-sample", FALSE, nullptr);
+    playAsHandedOver(sink);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &AudioOutput::onSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(out), &callbacks, this, nullptr);

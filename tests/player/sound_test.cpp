@@ -4,7 +4,13 @@
 #include "packet.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -217,9 +223,73 @@ protected:
     }
 };
 
+// A sound card takes its samples at its rate; ALSA's null PCM takes them at once.
+// The file plugin writes into this FIFO, which is read no faster than 44.1 kHz
+// stereo 16-bit, so the device behind the PCM keeps time as a card does.
+class PacedDevice
+{
+public:
+    explicit PacedDevice(const std::string &path)
+    {
+        if (mkfifo(path.c_str(), 0600) == 0)
+            fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0)
+            reader = std::thread([this] { read(); });
+    }
+    ~PacedDevice() { finish(); }
+    bool ready() const { return fd >= 0; }
+    // Stops reading once the writer has gone (or at once if none ever came).
+    std::string finish()
+    {
+        stop = true;
+        if (reader.joinable())
+            reader.join();
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+        return played;
+    }
+
+private:
+    void read()
+    {
+        using Clock = std::chrono::steady_clock;
+        const double bytesPerSecond = 44100.0 * 4;
+        Clock::time_point first{};
+        bool writerSeen = false;
+        char chunk[4096];
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 20);
+            ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n > 0) {
+                if (!writerSeen)
+                    first = Clock::now();
+                writerSeen = true;
+                played.append(chunk, size_t(n));
+                // Not ahead of the card's own clock.
+                std::this_thread::sleep_until(
+                    first + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(played.size() / bytesPerSecond)));
+            } else if (n == 0 && (writerSeen || stop)) {
+                return; // the writer closed, or never came
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return;
+            }
+        }
+    }
+
+    int fd = -1;
+    std::atomic<bool> stop{false};
+    std::string played;
+    std::thread reader;
+};
+
 TEST_F(AlsaDevice, TheNamedDeviceGetsThePlayedSamples)
 {
     const std::string raw = daemon.home + "/played.raw";
+    PacedDevice card(raw);
+    ASSERT_TRUE(card.ready());
     ASSERT_TRUE(daemon.start({tracks().wav}, {"TOVEL_AUDIO_SINK=", "TOVEL_ALSA_DEVICE=tovelrec",
                                               "ALSA_CONFIG_PATH=" + privateAlsaConfig(raw)}));
     ASSERT_TRUE(eventually([&] { return daemon.running(); })) << daemon.errors();
@@ -228,16 +298,21 @@ TEST_F(AlsaDevice, TheNamedDeviceGetsThePlayedSamples)
     EXPECT_EQ(daemon.quit(), 0) << daemon.errors();
     EXPECT_EQ(daemon.errors().find("null sink"), std::string::npos) << daemon.errors();
 
-    // The tone, not silence: most of its second.
-    const std::string bytes = readFile(raw);
-    const size_t frames = bytes.size() / 4;
-    EXPECT_GT(frames, 44100u * 8 / 10) << bytes.size() << " bytes";
+    // The tone, not silence: most of its second. A card plays silence where no
+    // sample is due, so only the sounding frames count.
+    const std::string bytes = card.finish();
+    size_t sounding = 0;
     double sumOfSquares = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const int16_t sample = int16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
-        sumOfSquares += double(sample) * sample;
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        const int16_t left = int16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+        const int16_t right = int16_t(uint8_t(bytes[i + 2]) | (uint8_t(bytes[i + 3]) << 8));
+        if (left == 0 && right == 0)
+            continue;
+        ++sounding;
+        sumOfSquares += double(left) * left + double(right) * right;
     }
-    const double rms = frames ? std::sqrt(sumOfSquares / (frames * 2)) / 32768.0 : 0.0;
+    EXPECT_GT(sounding, 44100u * 8 / 10) << bytes.size() << " bytes";
+    const double rms = sounding ? std::sqrt(sumOfSquares / (sounding * 2)) / 32768.0 : 0.0;
     EXPECT_GT(rms, 0.01);
 }
 
