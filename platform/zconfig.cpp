@@ -1,5 +1,7 @@
 #include "zconfig.h"
 
+#include "regularfileopen.h"
+
 #include <INIReader.h>
 #include <QFile>
 #include <QtDebug>
@@ -51,9 +53,20 @@ std::string unquoted(const std::string &value)
 ZConfig::ZConfig(const QString &fileName, bool)
 {
     QByteArray text;
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString problem;
+    switch (openRegularFile(file, fileName, &problem)) {
+    case RegularFileOpen::Opened:
         text = file.readAll();
+        break;
+    case RegularFileOpen::Missing:
+        break;
+    case RegularFileOpen::NotRegular:
+    case RegularFileOpen::Failed:
+    case RegularFileOpen::TooLarge:
+        qWarning("tovel: %s: %s; read as empty", qPrintable(fileName), qPrintable(problem));
+        break;
+    }
     const std::string buffer = normalised(text, fileName);
     m_reader = std::make_unique<INIReader>(buffer.data(), buffer.size());
 }

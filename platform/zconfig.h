@@ -12,7 +12,8 @@ class ZConfig
 {
 public:
     // `create` is the framework's flag to create a missing file; nothing is ever
-    // written here, so a missing file simply reads as empty.
+    // written here, so a missing file simply reads as empty; so does anything but a
+    // regular file (a FIFO would block the reader), with a warning.
     explicit ZConfig(const QString &fileName, bool create = true);
     ~ZConfig();
 

@@ -6,7 +6,7 @@ TOVEL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-5compat-dev qt6-tools-dev qt6-l10n-tools
     libglib2.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-    libtag1-dev libinih-dev libxcb-xkb-dev
+    libtag1-dev libinih-dev libxcb-xkb-dev zlib1g-dev
     # tests, benchmarks and the fuzzer
     libgtest-dev clang libclang-rt-14-dev
     xvfb xauth xdotool libxcb1-dev dbus-daemon

@@ -1,6 +1,9 @@
 #include "skinpictures.h"
 
-#include <QFileInfo>
+#include "pngworkbound.h"
+#include "regularfileopen.h"
+
+#include <QBuffer>
 #include <QImageReader>
 
 namespace {
@@ -32,10 +35,36 @@ private:
 SkinPictureRead readSkinPicture(const QString &path)
 {
     SkinPictureRead result;
-    if (!QFileInfo::exists(path))
+    // Read whole and decoded from memory, so what was checked is what is decoded.
+    QByteArray data;
+    QString problem;
+    switch (readRegularFile(path, skinPictureMaxFileBytes, &data, &problem)) {
+    case RegularFileOpen::Opened:
+        break;
+    case RegularFileOpen::Missing:
         return result;
+    case RegularFileOpen::Failed:
+        result.outcome = SkinPictureRead::Unreadable;
+        result.error = problem;
+        return result;
+    case RegularFileOpen::NotRegular:
+    case RegularFileOpen::TooLarge:
+        result.outcome = SkinPictureRead::Refused;
+        result.error = problem;
+        return result;
+    }
 
-    QImageReader reader(path);
+    // Before the reader looks at the header: that reads the metadata ahead of the
+    // image data too.
+    if (!pngWithinWorkBound(data, skinPictureMaxSize, &problem)) {
+        result.outcome = SkinPictureRead::Refused;
+        result.error = problem;
+        return result;
+    }
+
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     // A header that gives no size leaves the decision to the allocation limit.
     const QSize announced = reader.size();

@@ -155,18 +155,23 @@ inline const char *skinPictureFile(QPixmap TovelPlayer::*pixmap)
 inline constexpr QSize skinPictureMaxSize(screenWidth, screenHeight);
 inline constexpr int skinPictureAllocationLimitMB =
     (screenWidth * screenHeight * 8 + (1 << 20) - 1) >> 20;
+// Such a picture stored without any compression takes 600 KiB; the rest is room
+// for its metadata. A larger file is not read at all.
+inline constexpr qint64 skinPictureMaxFileBytes = 2 << 20;
 
 struct SkinPictureRead
 {
-    enum Outcome { Loaded, Missing, Unreadable, TooLarge };
+    enum Outcome { Loaded, Missing, Unreadable, TooLarge, Refused };
     Outcome outcome = Missing;
     QImage image;  // Loaded only
     QSize size;    // TooLarge: the size the header or the decoded picture gives
-    QString error; // Unreadable: the reader's reason
+    QString error; // Unreadable: the reader's reason; Refused: why it is not decoded
 };
 
 // Reads the picture at `path` with its format taken from the content, as the window
-// loads it.
+// loads it. Refused: not a regular file (a FIFO would block the read), a file of
+// more than skinPictureMaxFileBytes, or one whose decoding would cost far more
+// than its size needs.
 SkinPictureRead readSkinPicture(const QString &path);
 
 #endif

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -153,6 +154,24 @@ void PrintTo(const BrokenSkin &skin, std::ostream *out)
 class SkinCheckBroken : public ::testing::TestWithParam<BrokenSkin>
 {
 };
+
+// A skin unpacked from an archive may hold FIFOs: each is named, nothing waits on it.
+TEST(SkinCheck, FifosInPlaceOfFilesAreNamedWithoutWaiting)
+{
+    const QString dir = skinPath("fifos");
+    ASSERT_TRUE(writeTestSkin(dir, TestSkin::spaced()));
+    for (const char *name : {"skin.ini", "play.png"}) {
+        QFile::remove(dir + '/' + name);
+        ASSERT_EQ(mkfifo(QFile::encodeName(dir + '/' + name), 0600), 0) << name;
+    }
+    const ToolRun run = runSkinTool({"check", dir}, {}, 5000);
+    EXPECT_EQ(run.status, 1) << qPrintable(run.errors);
+    EXPECT_EQ(run.lines.filter(QRegularExpression("^skin.ini: not a regular file")).size(), 1)
+        << qPrintable(run.lines.join('\n'));
+    EXPECT_EQ(
+        run.lines.filter(QRegularExpression("^play.png: not loaded: not a regular file")).size(), 1)
+        << qPrintable(run.lines.join('\n'));
+}
 
 TEST_P(SkinCheckBroken, NamesEachFault)
 {

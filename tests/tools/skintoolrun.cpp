@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QProcess>
 
-ToolRun runSkinTool(const QStringList &arguments, const QStringList &environment)
+ToolRun runSkinTool(const QStringList &arguments, const QStringList &environment, int waitMs)
 {
     QProcess process;
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
@@ -12,7 +12,7 @@ ToolRun runSkinTool(const QStringList &arguments, const QStringList &environment
     process.setProcessEnvironment(variables);
     process.start(QStringLiteral(TOVEL_SKIN_TOOL), arguments);
     ToolRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(waitMs) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
         run.errors = QStringLiteral("tovel-skin did not finish normally");

@@ -12,8 +12,10 @@ struct ToolRun
     QString errors;    // stderr
 };
 
-// `environment` adds NAME=VALUE entries to this process's own.
-ToolRun runSkinTool(const QStringList &arguments, const QStringList &environment = {});
+// `environment` adds NAME=VALUE entries to this process's own. A run still going
+// after `waitMs` is killed and reported as not finished.
+ToolRun runSkinTool(const QStringList &arguments, const QStringList &environment = {},
+                    int waitMs = 60000);
 
 // The folder this test process works in (its working directory).
 QString testRoot();

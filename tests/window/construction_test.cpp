@@ -11,7 +11,10 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMap>
+#include <QtEndian>
 #include <cstring>
+#include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -129,6 +132,55 @@ TEST_F(WindowTest, PicturesBeyondTheScreenStayEmptyWithAWarningNamingThem)
     }
     EXPECT_EQ(warnings.size(), beyond.size()) << qPrintable(warnings.join('\n'));
     EXPECT_EQ(window->bgHeight, 320);
+}
+
+// A picture of the screen's size whose image data goes on for 64 MiB of zeros after
+// the picture (a few hundred KiB of file): refused with one warning for the work
+// its decoding would cost, not decoded.
+TEST_F(WindowTest, PictureHoldingFarMoreThanItsSizeIsRefusedWithOneWarning)
+{
+    const int width = 240, height = 320;
+    QByteArray raw(height * (1 + width * 4), '\0');
+    raw += QByteArray(64 << 20, '\0');
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray deflated(int(size), '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(deflated.data()), &size,
+                        reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()), 9),
+              Z_OK);
+    deflated.resize(int(size));
+    auto chunk = [](const char *type, const QByteArray &body) {
+        QByteArray out(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size()), out.data());
+        const QByteArray typed = QByteArray(type, 4) + body;
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()),
+                                            uInt(typed.size()))),
+                              crc.data());
+        return out + typed + crc;
+    };
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(width, ihdr.data());
+    qToBigEndian<quint32>(height, ihdr.data() + 4);
+    ihdr[8] = 8;
+    ihdr[9] = 6;
+    const QByteArray bomb = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+                            chunk("IDAT", deflated) + chunk("IEND", {});
+    ASSERT_LT(bomb.size(), skinPictureMaxFileBytes);
+
+    TestSkin s = TestSkin::spaced();
+    ASSERT_TRUE(prepareBaseDir(baseDir, "Solid", s));
+    writeFile(baseDir + "/.xmms/Skins/Solid/play.png", bomb);
+    QStringList warnings;
+    {
+        const WarningLog log;
+        buildWindow();
+        warnings = WarningLog::warnings;
+    }
+    EXPECT_TRUE(window->playPixmap.isNull());
+    EXPECT_FALSE(window->pausePixmap.isNull());
+    ASSERT_EQ(warnings.size(), 1) << qPrintable(warnings.join('\n'));
+    EXPECT_TRUE(warnings[0].contains("play.png") && warnings[0].contains("image data"))
+        << qPrintable(warnings[0]);
 }
 
 TEST_F(WindowTest, FontsAndColoursComeFromTheSkin)
@@ -324,6 +376,34 @@ INSTANTIATE_TEST_SUITE_P(
                      writeFile(b + ini, QByteArray("\0\xfe\n[Positions\n=7\n", 18));
                  },
                  true, [](const TovelPlayer &w) { EXPECT_TRUE(layoutIsZero(w.layout)); }},
+        // A FIFO would block its reader for good: each reads as missing.
+        BadInput{"FifoAsConfig",
+                 [](const QString &b, TestSkin &) {
+                     QFile::remove(b + "/.xmms/config");
+                     ASSERT_EQ(mkfifo(QFile::encodeName(b + "/.xmms/config"), 0600), 0);
+                 },
+                 true, [](const TovelPlayer &w) { EXPECT_EQ(w.bgHeight, 0); }},
+        BadInput{"FifoAsSkinIni",
+                 [](const QString &b, TestSkin &) {
+                     QFile::remove(b + ini);
+                     ASSERT_EQ(mkfifo(QFile::encodeName(b + ini), 0600), 0);
+                 },
+                 true,
+                 [](const TovelPlayer &w) {
+                     EXPECT_TRUE(layoutIsZero(w.layout));
+                     EXPECT_EQ(w.bgHeight, 200);
+                 }},
+        BadInput{"FifoAsPicture",
+                 [](const QString &b, TestSkin &) {
+                     const QString picture = b + "/.xmms/Skins/Solid/bg_play.png";
+                     QFile::remove(picture);
+                     ASSERT_EQ(mkfifo(QFile::encodeName(picture), 0600), 0);
+                 },
+                 true,
+                 [](const TovelPlayer &w) {
+                     EXPECT_TRUE(w.bgPlayPixmap.isNull());
+                     EXPECT_FALSE(w.playPixmap.isNull());
+                 }},
         BadInput{"NoPictures", [](const QString &, TestSkin &s) { s.missing = testSkinPictures(); },
                  false,
                  [](const TovelPlayer &w) {

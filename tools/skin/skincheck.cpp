@@ -44,7 +44,9 @@ public:
     QStringList run()
     {
         const QString iniPath = m_dir.filePath(QStringLiteral("skin.ini"));
-        m_hasIni = QFileInfo(iniPath).isFile();
+        const QFileInfo ini(iniPath);
+        m_hasIni = ini.isFile();
+        m_iniNotRegular = ini.exists() && !m_hasIni;
         m_definition = readSkinDefinition(iniPath);
 
         checkIni();
@@ -70,7 +72,11 @@ private:
 
     void checkIni()
     {
-        if (!m_hasIni)
+        if (m_iniNotRegular)
+            report(QStringLiteral("skin.ini"),
+                   QStringLiteral("not a regular file, not read: every position and font size "
+                                  "reads 0, every colour black"));
+        else if (!m_hasIni)
             report(QStringLiteral("skin.ini"),
                    QStringLiteral("missing: every position and font size reads 0, every colour "
                                   "black"));
@@ -102,6 +108,9 @@ private:
                                  .arg(skinPictureMaxSize.width())
                                  .arg(skinPictureMaxSize.height())
                                  .arg(emptied));
+                break;
+            case SkinPictureRead::Refused:
+                report(name, QStringLiteral("not loaded: %1, %2").arg(read.error, emptied));
                 break;
             }
             m_sizes.insert(name, read.image.size());
@@ -367,6 +376,7 @@ private:
 
     QDir m_dir;
     bool m_hasIni = false;
+    bool m_iniNotRegular = false;
     SkinDefinition m_definition;
     QMap<QString, QSize> m_sizes;
     int m_windowHeight = 0;
