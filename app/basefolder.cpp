@@ -1,11 +1,15 @@
 #include "basefolder.h"
 #include "playerconfig.h"
+#include "regularfileopen.h"
 #include "tovelsettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <csignal>
 
 namespace {
 
@@ -17,39 +21,89 @@ bool holdsPlayer(const QString &dir)
     return player.isFile() && player.isExecutable();
 }
 
+// Configs are small; one larger than this is not the front end's.
+constexpr qint64 maxConfigBytes = 1 << 20;
+
+// A write past the file size limit (RLIMIT_FSIZE) raises SIGXFSZ, whose default
+// ends the process; ignored, the write fails with EFBIG as on a full disk and is
+// reported.
+class FileSizeSignalIgnored
+{
+public:
+    FileSizeSignalIgnored()
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        m_changed = sigaction(SIGXFSZ, &ignore, &m_previous) == 0;
+    }
+    ~FileSizeSignalIgnored()
+    {
+        if (m_changed)
+            sigaction(SIGXFSZ, &m_previous, nullptr);
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored &) = delete;
+    FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
+
+private:
+    struct sigaction m_previous = {};
+    bool m_changed = false;
+};
+
 // A config that names no skin gets a group naming ours; a later group of the same
-// name wins, so the user's other settings stay as they are.
+// name wins, so the user's other settings stay as they are. Written through a
+// temporary file and renamed into place, so a failed write leaves the old config.
 bool nameDefaultSkin(const QString &configPath, QString *error)
 {
+    QByteArray text;
+    QString problem;
+    switch (readRegularFile(configPath, maxConfigBytes, &text, &problem)) {
+    case RegularFileOpen::Opened:
+    case RegularFileOpen::Missing:
+        break;
+    default:
+        *error = QStringLiteral("cannot read %1: %2").arg(configPath, problem);
+        return false;
+    }
     if (!readSkinName(configPath).isEmpty())
         return true;
-    QFile config(configPath);
     const QByteArray group =
         QByteArrayLiteral("[Winskin]\nCurrentSkin=") + defaultSkin + QByteArrayLiteral("\n");
-    const QByteArray text = config.size() > 0 ? "\n" + group : group;
-    if (!config.open(QIODevice::WriteOnly | QIODevice::Append) ||
-        config.write(text) != text.size()) {
+    text += text.isEmpty() ? group : "\n" + group;
+    // Unbuffered: QSaveFile commits a file whose buffered write failed at the flush.
+    QSaveFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        config.write(text) != text.size() || !config.commit()) {
         *error = QStringLiteral("cannot write %1: %2").arg(configPath, config.errorString());
         return false;
     }
     return true;
 }
 
-// A skin is one flat folder of pictures and skin.ini.
+// A skin is one flat folder of pictures and skin.ini. It is copied beside its place
+// and renamed into it whole.
 bool copySkin(const QString &from, const QString &to, QString *error)
 {
-    if (!QDir().mkpath(to)) {
-        *error = QStringLiteral("cannot make %1").arg(to);
+    const QString part = to + QStringLiteral(".part");
+    QDir(part).removeRecursively();
+    if (!QDir().mkpath(part)) {
+        *error = QStringLiteral("cannot make %1").arg(part);
         return false;
     }
     const QStringList files = QDir(from).entryList(QDir::Files);
     for (const QString &file : files) {
         QFile source(from + QLatin1Char('/') + file);
-        if (!source.copy(to + QLatin1Char('/') + file)) {
+        if (!source.copy(part + QLatin1Char('/') + file)) {
             *error = QStringLiteral("cannot copy %1 to %2: %3")
                          .arg(source.fileName(), to, source.errorString());
+            QDir(part).removeRecursively();
             return false;
         }
+    }
+    if (!QDir().rename(part, to)) {
+        *error = QStringLiteral("cannot rename %1 to %2").arg(part, to);
+        QDir(part).removeRecursively();
+        return false;
     }
     return true;
 }
@@ -71,10 +125,7 @@ InstalledFiles installedFiles(const QString &binDir)
 
 bool isPreparedBaseFolder(const QString &dir)
 {
-    const QString xmms = dir + QStringLiteral("/.xmms");
-    return QFileInfo(xmms).isDir() && (QFileInfo::exists(xmms + QStringLiteral("/config")) ||
-                                       QFileInfo(xmms + QStringLiteral("/Skins")).isDir() ||
-                                       QFileInfo(xmms + QStringLiteral("/Playlist")).isDir());
+    return QFileInfo(dir + QLatin1Char('/') + QLatin1String(preparedBaseMarker)).isFile();
 }
 
 QString desktopBaseFolder()
@@ -85,6 +136,7 @@ QString desktopBaseFolder()
 
 bool prepareBaseFolder(const QString &baseDir, const QString &skinsDir, QString *error)
 {
+    const FileSizeSignalIgnored fileSizeLimitReported;
     const QString xmms = baseDir + QStringLiteral("/.xmms");
     if (!QDir().mkpath(xmms + QStringLiteral("/Playlist"))) {
         *error = QStringLiteral("cannot make %1/Playlist").arg(xmms);
@@ -125,6 +177,7 @@ bool setUpBaseFolder(const QString &binDir, QString *error)
     const InstalledFiles files = installedFiles(binDir);
     const bool settingUp = !isPreparedBaseFolder(QDir::currentPath());
     if (settingUp) {
+        const FileSizeSignalIgnored fileSizeLimitReported;
         const QString base = desktopBaseFolder();
         if (!prepareBaseFolder(base, files.skinsDir, error) ||
             !writeMissingSettings(base + QStringLiteral("/.xmms/config"), error))

@@ -3,8 +3,9 @@
 // player there.
 //
 // A launcher that prepares a base folder (the phone's) starts tovel inside it, and
-// such a folder holds the player's own folder ".xmms". Started anywhere else, tovel
-// uses ${XDG_DATA_HOME:-$HOME/.local/share}/tovel, sets it up and changes into it.
+// marks it for tovel with the file ".xmms/tovel-base". Started anywhere else, also
+// in a home whose ".xmms" another program left, tovel uses
+// ${XDG_DATA_HOME:-$HOME/.local/share}/tovel, sets it up and changes into it.
 #ifndef TOVEL_APP_BASEFOLDER_H
 #define TOVEL_APP_BASEFOLDER_H
 
@@ -22,10 +23,13 @@ struct InstalledFiles
 // has the same layout).
 InstalledFiles installedFiles(const QString &binDir);
 
-// Whether `dir` is a base folder prepared by a launcher: its ".xmms" holds what the
-// front end reads there (the config, the skins or the playlist folder). A ".xmms"
-// with nothing but the player's own saved state, as tovel-player run by hand
-// leaves in a home folder, does not make one.
+// The file by which a launcher marks the folder it prepared, relative to it. Only
+// its presence counts; tovel never reads or writes it.
+inline constexpr char preparedBaseMarker[] = ".xmms/tovel-base";
+
+// Whether `dir` is a base folder prepared by a launcher: it holds the marker. What
+// else its ".xmms" holds does not count, so another program's old ~/.xmms (its
+// config, skins and lists) or the player's own saved state never makes one.
 bool isPreparedBaseFolder(const QString &dir);
 
 // ${XDG_DATA_HOME:-$HOME/.local/share}/tovel.
@@ -34,7 +38,9 @@ QString desktopBaseFolder();
 // Makes `baseDir` a base folder: ".xmms/config" naming the skin "default" when it
 // names none (other contents stay), the chosen skin copied from `skinsDir` when its
 // folder is missing and a skin of that name is shipped, and ".xmms/Playlist/".
-// False, with `error` naming what failed, when a folder or file cannot be made.
+// False, with `error` naming what failed, when a folder or file cannot be made or
+// written (a full disk, a file size limit): the config is then as it was, and no
+// half-copied skin is left to pass for a whole one at the next start.
 bool prepareBaseFolder(const QString &baseDir, const QString &skinsDir, QString *error);
 
 // The music folder when TOVEL_MUSIC_DIR says none: the user's music folder from

@@ -19,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +62,9 @@ protected:
         work = dir + "/base";
         for (const char *sub : {"/base/.xmms/Playlist", "/music"})
             ASSERT_TRUE(QDir().mkpath(dir + sub));
+        // Marked as a launcher marks the folder it prepared.
+        QFile marker(work + "/.xmms/tovel-base");
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
         log = dir + "/xmms.log";
         QFile music(dir + "/music/a.mp3");
         ASSERT_TRUE(music.open(QIODevice::WriteOnly));
@@ -222,6 +226,34 @@ TEST_F(TovelProcess, NoPlayerEndsWithStatus255)
     EXPECT_EQ(runtimeEntries().join(" ").toStdString(), "");
     // The playlists stay.
     EXPECT_TRUE(QFile::exists(work + QString::fromUtf8("/.xmms/Playlist/Все треки.m3u")));
+}
+
+// Started outside a prepared folder on a full disk (a file size limit below the
+// config's size stands for one): it says why and ends with status 1, leaving no
+// empty config to read at the next start.
+TEST_F(TovelProcess, AFullDiskAtTheFirstStartEndsWithAReason)
+{
+    QFile::remove(work + "/.xmms/tovel-base");
+    QProcessEnvironment env = environment(true);
+    env.insert("XDG_DATA_HOME", dir + "/data");
+    first.setProcessEnvironment(env);
+    first.setWorkingDirectory(work);
+    first.setChildProcessModifier([] {
+        struct rlimit limit;
+        if (getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+            limit.rlim_cur = 8;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+    });
+    first.start(TOVEL_BINARY, QStringList());
+    ASSERT_TRUE(first.waitForFinished(startupLimitMs));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 1);
+    const QString config = dir + "/data/tovel/.xmms/config";
+    EXPECT_TRUE(
+        QString::fromLocal8Bit(first.readAllStandardError()).contains("cannot write " + config));
+    EXPECT_FALSE(QFile::exists(config));
+    EXPECT_TRUE(logLines().isEmpty()) << "a player was started";
 }
 
 class QuitSignal : public TovelProcess, public ::testing::WithParamInterface<int>

@@ -46,6 +46,7 @@ bool TovelSession::prepare(const SessionPaths &paths, QString *error)
         !QDir().mkpath(runtime) ||
         !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
         !writeFile(m_baseDir + "/.xmms/config", "[Winskin]\nCurrentSkin=default\n") ||
+        !writeFile(m_baseDir + "/.xmms/tovel-base", "") ||
         !copyFolder(paths.skinDir, m_baseDir + "/.xmms/Skins/default") ||
         !copyFolder(paths.musicDir, music)) {
         *error = "cannot lay out " + m_workDir;

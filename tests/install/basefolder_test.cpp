@@ -5,10 +5,14 @@
 #include "playerconfig.h"
 #include "tovelsettings.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -317,11 +321,12 @@ TEST_F(SetUpInProcess, APreparedFolderIsUsedAsItIs)
 {
     const QString prepared = root.path() + "/phone";
     ASSERT_TRUE(QDir().mkpath(prepared + "/.xmms/Playlist"));
+    ASSERT_TRUE(writeFile(prepared + "/" + preparedBaseMarker, ""));
     ASSERT_TRUE(setUpFrom(prepared));
 
     EXPECT_EQ(QDir::currentPath(), prepared);
     EXPECT_EQ(QDir(prepared + "/.xmms").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{"Playlist"});
+              (QStringList{"Playlist", "tovel-base"}));
     EXPECT_TRUE(QDir(prepared + "/.xmms/Playlist").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(home + "/.local"));
     EXPECT_EQ(baseFolderKind(), BaseFolderKind::Prepared);
@@ -337,6 +342,115 @@ TEST_F(SetUpInProcess, APlayersOwnSavedStateDoesNotMakeAPreparedFolder)
     ASSERT_TRUE(writeFile(start + "/.xmms/tovel-player.m3u", "/music/a.mp3\n"));
     ASSERT_TRUE(setUpFrom(start));
     EXPECT_EQ(QDir::currentPath(), home + "/.local/share/tovel");
+}
+
+// Everything below `dir`: each entry's kind, size, modification time and contents.
+QStringList snapshot(const QString &dir)
+{
+    QStringList entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString modified = QString::number(info.lastModified().toMSecsSinceEpoch());
+        entries << QDir(dir).relativeFilePath(path) + (info.isDir() ? " dir " : " file ") +
+                       QString::number(info.size()) + " " + modified + " " +
+                       QString::fromLatin1(readFile(path).toHex());
+    }
+    entries.sort();
+    return entries;
+}
+
+// Another program's ~/.xmms holds a config, skins and lists as a prepared folder
+// would: the menu's start in that home neither takes it nor touches it.
+TEST_F(SetUpInProcess, AnotherProgramsOldXmmsFolderIsNeitherUsedNorChanged)
+{
+    for (const char *file :
+         {"config", "Skins/Winamp/main.bmp", "Playlist/old.m3u", "xmms.m3u", "menurc"})
+        ASSERT_TRUE(writeFile(home + "/.xmms/" + file, QByteArray("old ") + file + "\n"));
+    ASSERT_TRUE(writeFile(home + "/.xmms/config", "[xmms]\nskin=/usr/share/xmms/Skins/x\n"));
+    // An old folder's times, so a rewrite with the same bytes still shows.
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1000000000, Qt::UTC);
+    QDirIterator it(home + "/.xmms", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) &&
+                    file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QStringList before = snapshot(home);
+
+    ASSERT_TRUE(setUpFrom(home));
+    EXPECT_EQ(QDir::currentPath(), home + "/.local/share/tovel");
+    EXPECT_EQ(readSkinName(home + "/.local/share/tovel/.xmms/config"), "default");
+    const QStringList after = snapshot(home).filter(QRegularExpression("^\\.xmms"));
+    EXPECT_EQ(after, before) << qPrintable(after.join('\n'));
+}
+
+// A file size limit below the config's size stands for a full disk: the set-up
+// fails naming the config, and leaves no empty config or half skin behind.
+TEST_F(SetUpInProcess, AFullDiskFailsTheSetUpAndLeavesNoHalfWrittenFiles)
+{
+    struct rlimit previous;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit tiny = previous;
+    tiny.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    QString error;
+    const bool done = QDir::setCurrent(start) && setUpBaseFolder(binDir, &error);
+    setrlimit(RLIMIT_FSIZE, &previous);
+
+    EXPECT_FALSE(done);
+    const QString desktopBase = home + "/.local/share/tovel";
+    EXPECT_TRUE(error.contains(desktopBase + "/.xmms/config")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(desktopBase + "/.xmms/config"));
+    EXPECT_FALSE(QFileInfo::exists(desktopBase + "/.xmms/Skins"));
+
+    // With room again the next start sets the folder up whole.
+    ASSERT_TRUE(setUpFrom(start));
+    EXPECT_TRUE(readFile(desktopBase + "/.xmms/config").startsWith(defaultGroup));
+    EXPECT_EQ(folderContents(desktopBase + "/.xmms/Skins/default"),
+              folderContents(files.skinsDir + "/default"));
+}
+
+// A limit that lets the skin's name and the skin through but not the settings'
+// lines leaves the config as it was before them, not cut short.
+TEST_F(SetUpInProcess, SettingsThatCannotBeWrittenLeaveTheConfigWhole)
+{
+    struct rlimit previous;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit limited = previous;
+    limited.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString error;
+    const bool done = QDir::setCurrent(start) && setUpBaseFolder(binDir, &error);
+    setrlimit(RLIMIT_FSIZE, &previous);
+
+    EXPECT_FALSE(done);
+    const QString config = home + "/.local/share/tovel/.xmms/config";
+    EXPECT_TRUE(error.contains(config)) << error.toStdString();
+    EXPECT_EQ(readFile(config), defaultGroup);
+}
+
+// The skin is copied whole or not at all: a limit that lets the config through
+// but not the skin's pictures leaves no skin folder to pass for a whole one.
+TEST_F(SetUpInProcess, ASkinCopyCutShortLeavesNoSkinFolder)
+{
+    ASSERT_TRUE(writeFile(files.skinsDir + "/default/bg_play.png", QByteArray(4096, 'p')));
+    struct rlimit previous;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit limited = previous;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString error;
+    const bool done = QDir::setCurrent(start) && setUpBaseFolder(binDir, &error);
+    setrlimit(RLIMIT_FSIZE, &previous);
+
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(error.contains("bg_play.png")) << error.toStdString();
+    const QString skins = home + "/.local/share/tovel/.xmms/Skins";
+    EXPECT_EQ(QDir(skins).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(SetUpInProcess, AFileNamedXmmsDoesNotMakeAPreparedFolder)
