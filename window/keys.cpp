@@ -51,6 +51,7 @@ void TovelPlayer::keyPressEvent(QKeyEvent *event)
         run(row->keys->press, event->key(), *this);
         break;
     }
+    pauseTicksIfStalled(key);
 }
 
 void TovelPlayer::keyReleaseEvent(QKeyEvent *event)
@@ -58,6 +59,7 @@ void TovelPlayer::keyReleaseEvent(QKeyEvent *event)
     if (const ScreenRow *row = screenRow(screen)) {
         const PlayerRequestRun key;
         run(row->keys->release, event->key(), *this);
+        pauseTicksIfStalled(key);
     }
 }
 
@@ -67,6 +69,14 @@ void TovelPlayer::openScreen(int to)
     if (row && row->open)
         row->open(*this);
     screen = to;
+}
+
+void TovelPlayer::pauseTicksIfStalled(const PlayerRequestRun &run)
+{
+    // The tick that was due while the key waited would otherwise wait as long once
+    // more, and hold up the keys queued behind it (F2 among them).
+    if (run.stalled())
+        ticksBeforeRetry = retryPauseTicks;
 }
 
 void TovelPlayer::endSeekHold()

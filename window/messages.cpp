@@ -36,4 +36,5 @@ void TovelPlayer::slotQCopReceived(const QByteArray &message, const QByteArray &
         skipToPrevious();
         break;
     }
+    pauseTicksIfStalled(request);
 }

@@ -215,6 +215,9 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    // A key's or message's run that the player stalled pauses the refresh
+    // cycle's questions as a tick's does.
+    void pauseTicksIfStalled(const PlayerRequestRun &run);
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     // Qt 6 paints a widget only inside its paint event: this copies backBuffer to

@@ -286,6 +286,27 @@ TEST_F(WindowUnansweringPlayer, KeysStillSendDuringThePause)
     EXPECT_EQ(player->commands(), (Codes{XMMS_CMD_STOP}));
 }
 
+// F2 right after a key that waited for the player out: the tick that fell due
+// meanwhile asks nothing, so the quit waits for no second deadline, and tovel sends
+// no quit to a player that was not reached.
+TEST_F(WindowUnansweringPlayer, AKeyThatWasNotAnsweredPausesTheTicksToo)
+{
+    for (int key : {Qt::Key_Down, Qt::Key_Right}) {
+        SCOPED_TRACE(key);
+        window->ticksBeforeRetry = 0;
+        player->clearRequests();
+        pressKey(key);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &release);
+        EXPECT_EQ(player->commands().size(), 1u); // Down's stop, or Right's tap: next
+        window->animate();
+        pressKey(Qt::Key_F2);
+        EXPECT_EQ(player->commands().size(), 1u) << "a conversation after the timeout";
+        EXPECT_FALSE(xmms_remote_last_call_reached());
+        window->screen = PlayerScreen;
+    }
+}
+
 // --- A player that is absent or refuses ------------------------------------------
 // Either fails at once, so no pause follows: the tick after it is back finds it.
 
