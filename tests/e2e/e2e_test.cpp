@@ -397,6 +397,8 @@ TEST_F(EndToEnd, F2OnThePlayerScreenEndsBothPrograms)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     QString report;
     EXPECT_TRUE(session.waitForPlayers(waitMs, &report)) << report.toStdString();
+    // The player quit as asked, saving its state, rather than being left to die.
+    EXPECT_TRUE(QFileInfo(session.baseDir() + "/.xmms/tovel-player.state").isFile());
     // Nothing the two started stays behind them, such as a bus made for the display.
     const QStringList left = session.programsLeft({display->pid()});
     EXPECT_TRUE(left.isEmpty()) << "still running: " << left.join(", ").toStdString();
