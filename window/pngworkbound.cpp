@@ -55,10 +55,10 @@ qint64 imageDataBound(const char *ihdr, quint32 length, const QSize &largest)
 class Inflation
 {
 public:
-    Inflation() { m_ok = inflateInit(&m_stream) == Z_OK; }
+    Inflation() { m_ok = m_initialised = inflateInit(&m_stream) == Z_OK; }
     ~Inflation()
     {
-        if (m_ok)
+        if (m_initialised)
             inflateEnd(&m_stream);
     }
     Inflation(const Inflation &) = delete;
@@ -90,7 +90,8 @@ public:
 
 private:
     z_stream m_stream = {};
-    bool m_ok = false;
+    bool m_initialised = false;
+    bool m_ok = false; // no damage met so far
     bool m_ended = false;
     qint64 m_produced = 0;
 };
