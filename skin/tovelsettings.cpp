@@ -238,8 +238,10 @@ bool writeMissingSettings(const QString &configPath, QString *error)
     text.insert(at, lines);
 
     // In place of the file, all at once: the user's config is never left half written.
+    // Unbuffered: QSaveFile commits a file whose buffered write failed at the flush.
     QSaveFile file(configPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(text) != text.size() || !file.commit()) {
         *error = QStringLiteral("cannot write %1: %2").arg(configPath, file.errorString());
         return false;
     }
