@@ -15,6 +15,9 @@ SkinDefinition readSkinDefinition(const QString &path)
                                                QString::fromLatin1(entry.key), QString());
         skin.layout.*entry.member = skinNumber(value);
     }
+    for (const CoverBoxKey &entry : coverBoxKeys)
+        skin.cover.*entry.member = skinNumber(config.readEntry(
+            QString::fromLatin1(coverBoxGroup), QString::fromLatin1(entry.key), QString()));
 
     for (const SkinColorKey &entry : skinColorKeys)
         skin.*entry.text = config.readEntry(QString::fromLatin1(skinColorGroup),

@@ -77,9 +77,37 @@ inline constexpr SkinLayoutKey skinLayoutKeys[] = {
 
 #undef TOVEL_SKIN_KEY
 
+// The optional box of the player screen that shows the playing entry's cover,
+// beside the specified keys: a skin without them (no width or no height) has none.
+struct CoverBox
+{
+    int32_t Cover_X = 0, Cover_Y = 0, Cover_W = 0, Cover_H = 0;
+    bool shown() const { return Cover_W > 0 && Cover_H > 0; }
+};
+
+// The keys of the cover box, in the group "Positions" like the layout's.
+struct CoverBoxKey
+{
+    const char *key;
+    int32_t CoverBox::*member;
+};
+
+inline constexpr CoverBoxKey coverBoxKeys[] = {
+    {"Cover_X", &CoverBox::Cover_X},
+    {"Cover_Y", &CoverBox::Cover_Y},
+    {"Cover_W", &CoverBox::Cover_W},
+    {"Cover_H", &CoverBox::Cover_H},
+};
+inline constexpr char coverBoxGroup[] = "Positions";
+
+// The picture a skin may give for an entry without a cover, drawn in the box as a
+// cover would be.
+inline constexpr char noCoverPictureFile[] = "nocover.png";
+
 struct SkinDefinition
 {
     SkinLayout layout{};
+    CoverBox cover{};
     QString nameColorText, volumeColorText, detailsColorText, currentTimeColorText,
         trackTimeColorText;
 };

@@ -12,6 +12,8 @@
 #include "xmmsctrl.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -78,6 +80,8 @@ TovelPlayer::TovelPlayer() : ZKbMainWidget(ZHeader::FULL_TYPE, nullptr, "ZMainWi
         this->*picture.pixmap = QPixmap::fromImage(read.image);
     }
 
+    loadNoCoverPicture();
+
     bgHeight = bgPlayPixmap.height();
     backBuffer = QPixmap(screenWidth, bgHeight);
 
@@ -112,7 +116,14 @@ TovelPlayer::TovelPlayer() : ZKbMainWidget(ZHeader::FULL_TYPE, nullptr, "ZMainWi
     refreshTimer->start(refreshIntervalMs);
 }
 
-TovelPlayer::~TovelPlayer() = default;
+TovelPlayer::~TovelPlayer()
+{
+    // A cover still being read must not reach a window that is going.
+    if (coverWatcher)
+        coverWatcher->disconnect(this);
+    if (coverThreads)
+        coverThreads->waitForDone();
+}
 
 void TovelPlayer::readConfig()
 {
@@ -125,6 +136,7 @@ void TovelPlayer::readSkinConfig()
 {
     const SkinDefinition skin = readSkinDefinition(skinDir + "skin.ini");
     layout = skin.layout;
+    coverBox = skin.cover;
     nameColorText = skin.nameColorText;
     volumeColorText = skin.volumeColorText;
     detailsColorText = skin.detailsColorText;

@@ -123,6 +123,7 @@ void followEntry(TovelPlayer &w)
     w.titleWidth = QFontMetrics(w.nameFont).horizontalAdvance(w.titleText);
     play_total = askPlayer(xmms_remote_get_playlist_length);
     askPlayer(xmms_remote_get_info, &bitrate, &frequency, &numberchannels);
+    w.followCover();
 }
 
 const ScreenKeys playerScreenKeys = {
@@ -184,6 +185,7 @@ void TovelPlayer::paintPlayer()
     const SkinLayout &l = layout;
 
     painter.drawPixmap(0, 0, bgPlayPixmap);
+    drawCover();
 
     // The bar shows the played share of the entry: a clip through the whole picture.
     const int elapsed = askPlayer(xmms_remote_get_output_time);

@@ -8,9 +8,9 @@
 
 namespace {
 
-bool beyondScreen(const QSize &size)
+bool beyond(const QSize &size, const QSize &maxSize)
 {
-    return size.width() > skinPictureMaxSize.width() || size.height() > skinPictureMaxSize.height();
+    return size.width() > maxSize.width() || size.height() > maxSize.height();
 }
 
 // Qt's allocation limit holds for every reader of the process; a skin's pictures
@@ -66,17 +66,31 @@ SkinPictureRead readSkinPicture(const QString &path)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
+    return readBoundedPicture(reader, {skinPictureMaxSize, skinPictureAllocationLimitMB});
+}
+
+SkinPictureRead readBoundedPicture(QImageReader &reader, const PictureBounds &bounds)
+{
+    SkinPictureRead result;
     // A header that gives no size leaves the decision to the allocation limit.
     const QSize announced = reader.size();
-    if (announced.isValid() && beyondScreen(announced)) {
+    if (announced.isValid() && beyond(announced, bounds.maxSize)) {
         result.outcome = SkinPictureRead::TooLarge;
         result.size = announced;
         return result;
     }
+    if (!announced.isValid() && bounds.allocationLimitMB <= 0) {
+        result.outcome = SkinPictureRead::Unreadable;
+        result.error =
+            reader.canRead() ? QStringLiteral("the picture gives no size") : reader.errorString();
+        return result;
+    }
 
     QImage image;
-    {
-        const AllocationLimit limit(skinPictureAllocationLimitMB);
+    if (bounds.allocationLimitMB > 0) {
+        const AllocationLimit limit(bounds.allocationLimitMB);
+        image = reader.read();
+    } else {
         image = reader.read();
     }
     if (image.isNull()) {
@@ -84,7 +98,7 @@ SkinPictureRead readSkinPicture(const QString &path)
         result.error = reader.errorString();
         return result;
     }
-    if (beyondScreen(image.size())) {
+    if (beyond(image.size(), bounds.maxSize)) {
         result.outcome = SkinPictureRead::TooLarge;
         result.size = image.size();
         return result;

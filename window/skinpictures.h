@@ -174,4 +174,19 @@ struct SkinPictureRead
 // than its size needs.
 SkinPictureRead readSkinPicture(const QString &path);
 
+class QImageReader;
+
+// How far a picture reader may go: pictures beyond `maxSize` are refused, by their
+// header's size before decoding. With an allocation limit, a header without a size
+// is decoded under it; without one (0, for readers off the window's thread, which
+// must leave the process-wide limit alone) such a picture is refused as unreadable.
+struct PictureBounds
+{
+    QSize maxSize;
+    int allocationLimitMB = 0;
+};
+
+// Reads what `reader` is set to, within `bounds`; Missing is never the outcome.
+SkinPictureRead readBoundedPicture(QImageReader &reader, const PictureBounds &bounds);
+
 #endif

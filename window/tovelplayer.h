@@ -3,6 +3,7 @@
 #define TOVEL_WINDOW_TOVELPLAYER_H
 
 #include "cachedtext.h"
+#include "coverpicture.h"
 #include "packet.h"
 #include "playerrequests.h"
 #include "skinlayout.h"
@@ -20,7 +21,9 @@
 #include <vector>
 
 class QCopChannel;
+class QThreadPool;
 class QTimer;
+template <typename T> class QFutureWatcher;
 
 // The phone's screen. The window is as wide as it and sits at its bottom.
 constexpr int screenWidth = 240;
@@ -208,6 +211,12 @@ public:
     // Forgets a held seek key whose release will not reach the player screen.
     void endSeekHold();
 
+    // The cover box (cover.cpp): asks the player for the current entry's file and,
+    // when it is another, has its cover found and scaled off the refresh cycle; the
+    // box shows it from the first tick after it is ready.
+    void followCover();
+    void showCover(const QString &track, const CoverPicture &cover);
+
 public slots:
     void animate();
     void slotQCopReceived(const QByteArray &message, const QByteArray &data);
@@ -248,6 +257,14 @@ public:
     float equalPreampScale = 0;
 
     SkinLayout layout{};
+    CoverBox coverBox{};
+    // What the cover box shows: the entry's cover fitted to it, else the skin's
+    // picture for no cover (fitted once), else nothing. coverTrack is the file whose
+    // cover is shown or on its way.
+    QPixmap coverPixmap, noCoverPixmap;
+    QString coverTrack;
+    QThreadPool *coverThreads = nullptr;
+    QFutureWatcher<CoverPicture> *coverWatcher = nullptr;
 
     QFont nameFont, volumeFont, detailsFont, currentTimeFont, trackTimeFont;
     QString nameColorText, volumeColorText, detailsColorText, currentTimeColorText,
@@ -315,6 +332,9 @@ private:
     // its full value, in single precision): the product truncated toward zero, never
     // short of a whole pixel that the exact share reaches, so a full value fills it.
     static int barLength(float scale, double value);
+    // Draws what the cover box shows, centred in it.
+    void drawCover();
+    void loadNoCoverPicture();
 };
 
 // One screen of the window: how the refresh cycle draws it, what its keys do, what

@@ -96,6 +96,9 @@ bool writeTestSkin(const QString &skinDir, const TestSkin &skin)
         for (const SkinLayoutKey &key : skinLayoutKeys)
             if (qstrcmp(key.group, group) == 0)
                 out << key.key << " = " << skin.layout.*key.member << "\n";
+        if (qstrcmp(coverBoxGroup, group) == 0 && skin.cover.shown())
+            for (const CoverBoxKey &key : coverBoxKeys)
+                out << key.key << " = " << skin.cover.*key.member << "\n";
     }
     out << "[" << skinColorGroup << "]\n";
     for (size_t i = 0; i < std::size(skinColorKeys); ++i)

@@ -21,6 +21,7 @@ QStringList testSkinPictures();
 struct TestSkin
 {
     SkinLayout layout{}; // written to skin.ini, every key
+    CoverBox cover{};    // written only when it is shown
     // Colour texts in the order name, volume, details, current time, track time.
     QString colorTexts[std::size(skinColorKeys)] = {"255,255,255", "255,255,255", "255,255,255",
                                                     "255,255,255", "255,255,255"};
