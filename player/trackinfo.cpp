@@ -36,6 +36,7 @@ void readTags(TagLib::IOStream &stream, TrackInfo &info)
         info.artistTag = artist;
         info.titleTag = title;
         info.albumTag = tag->album().stripWhiteSpace().to8Bit(true);
+        info.trackNumber = tag->track();
         if (!artist.empty() && !title.empty())
             info.title = artist + " - " + title;
         else

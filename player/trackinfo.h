@@ -15,6 +15,7 @@ struct TrackInfo
     std::string artistTag;
     std::string titleTag;
     std::string albumTag;
+    unsigned trackNumber = 0; // 0 when the tags give none
 };
 
 // `location` is an absolute file name or a URI. Only a regular file is opened.

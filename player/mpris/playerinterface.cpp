@@ -1,5 +1,6 @@
 #include "playerinterface.h"
 
+#include "coverurl.h"
 #include "rootinterface.h"
 
 #include <algorithm>
@@ -69,7 +70,16 @@ GVariant *PlayerInterface::metadata()
     }
     if (!info.albumTag.empty())
         addEntry(map, "xesam:album", g_variant_new_string(info.albumTag.c_str()));
-    addEntry(map, "xesam:url", g_variant_new_string(uriOf(player.file(index)).c_str()));
+    if (info.trackNumber > 0 && info.trackNumber <= unsigned(INT32_MAX))
+        addEntry(map, "xesam:trackNumber", g_variant_new_int32(gint32(info.trackNumber)));
+    const std::string &file = player.file(index);
+    addEntry(map, "xesam:url", g_variant_new_string(uriOf(file).c_str()));
+    if (file != artFor) {
+        artFor = file;
+        artUrl = isUri(file) ? std::string() : coverUrl(file);
+    }
+    if (!artUrl.empty())
+        addEntry(map, "mpris:artUrl", g_variant_new_string(artUrl.c_str()));
     return g_variant_builder_end(&map);
 }
 

@@ -34,6 +34,8 @@ private:
     void setVolume(double volume);
 
     Player &player;
+    // The cover URI of the entry last described, found once per entry.
+    std::string artFor, artUrl;
 };
 
 // The object path that names the entry at `index` while the list stays as it is.

@@ -7,6 +7,7 @@
 // Before Qt, whose "signals" keyword would break GIO's headers.
 #include <gio/gio.h>
 
+#include "covertrack.h"
 #include "fixture.h"
 
 #include "playlistgenerator.h"
@@ -420,6 +421,58 @@ TEST_F(Mpris, MetadataNamesTheEntryByItsTagsElseByItsFileName)
     EXPECT_EQ(metadataEntry(untagged.get(), "xesam:title"), "'plain tone'");
     EXPECT_EQ(metadataEntry(untagged.get(), "xesam:artist"), "<none>");
     EXPECT_EQ(metadataEntry(untagged.get(), "xesam:album"), "<none>");
+}
+
+// Whole files in and out of the test: copies and pictures.
+bool copyTo(const std::string &from, const std::string &to)
+{
+    std::string bytes = readFile(from);
+    return !bytes.empty() &&
+           g_file_set_contents(to.c_str(), bytes.data(), gssize(bytes.size()), nullptr);
+}
+
+std::string pathOfUri(const std::string &uri)
+{
+    gchar *path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+    std::string result = path ? path : "";
+    g_free(path);
+    return result;
+}
+
+TEST_F(Mpris, MetadataGivesTheCoverAndTheTrackNumber)
+{
+    // Made at test time: a PNG's header is all the desktop needs to see a picture.
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "embedded picture bytes";
+    const std::string tagged = makeDirectory("tagged") + "/track.mp3";
+    ASSERT_TRUE(copyTo(tracks().mp3, tagged));
+    ASSERT_TRUE(tagMp3(tagged, png, "image/png", 7));
+    // A folder cover stands behind the embedded one.
+    ASSERT_TRUE(
+        g_file_set_contents((makeDirectory("tagged") + "/cover.jpg").c_str(), "x", 1, nullptr));
+    const std::string folder = makeDirectory("plain");
+    const std::string plain = folder + "/tone.wav";
+    ASSERT_TRUE(copyTo(tracks().wav, plain));
+    ASSERT_TRUE(g_file_set_contents((folder + "/Folder.png").c_str(), "x", 1, nullptr));
+    startOnBus({tagged, plain});
+
+    Variant first = get(PlayerIface, "Metadata");
+    EXPECT_EQ(metadataEntry(first.get(), "xesam:trackNumber"), "7");
+    const std::string art = metadataEntry(first.get(), "mpris:artUrl");
+    ASSERT_GE(art.size(), 2u) << art;
+    const std::string cached = pathOfUri(art.substr(1, art.size() - 2));
+    EXPECT_NE(cached.find("/tovel/covers/"), std::string::npos) << art;
+    EXPECT_EQ(readFile(cached), png);
+    // The same picture again is the same file.
+    xmms_remote_set_playlist_pos(s, 1);
+    xmms_remote_set_playlist_pos(s, 0);
+    EXPECT_EQ(metadataEntry(get(PlayerIface, "Metadata").get(), "mpris:artUrl"), art);
+
+    xmms_remote_set_playlist_pos(s, 1);
+    Variant second = get(PlayerIface, "Metadata");
+    EXPECT_EQ(metadataEntry(second.get(), "xesam:trackNumber"), "<none>");
+    gchar *folderCover = g_filename_to_uri((folder + "/Folder.png").c_str(), nullptr, nullptr);
+    EXPECT_EQ(metadataEntry(second.get(), "mpris:artUrl"), "'" + std::string(folderCover) + "'");
+    g_free(folderCover);
 }
 
 TEST_F(Mpris, OpenUriAddsTheEntryAndPlaysIt)
