@@ -11,16 +11,6 @@
 
 #include <glib.h>
 
-namespace {
-
-// The box as far as the screen can show it: no cover is fitted larger than that.
-QSize fitBox(const CoverBox &box)
-{
-    return QSize(qMin(box.Cover_W, screenWidth), qMin(box.Cover_H, screenHeight));
-}
-
-} // namespace
-
 void TovelPlayer::followCover()
 {
     if (!coverBox.shown())
@@ -45,7 +35,7 @@ void TovelPlayer::followCover()
     }
     coverWatcher->disconnect(this);
     const QFuture<CoverPicture> future =
-        QtConcurrent::run(coverThreads, loadCoverPicture, track, fitBox(coverBox));
+        QtConcurrent::run(coverThreads, loadCoverPicture, track, coverFitBox(coverBox));
     connect(coverWatcher, &QFutureWatcherBase::finished, this,
             [this, track, future] { showCover(track, future.result()); });
     coverWatcher->setFuture(future);
@@ -69,7 +59,7 @@ void TovelPlayer::loadNoCoverPicture()
         qWarning("Skin picture %s is %dx%d pixels, larger than the %dx%d screen: not loaded",
                  noCoverPictureFile, read.size.width(), read.size.height(),
                  skinPictureMaxSize.width(), skinPictureMaxSize.height());
-    noCoverPixmap = QPixmap::fromImage(fitCover(read.image, fitBox(coverBox)));
+    noCoverPixmap = QPixmap::fromImage(fitCover(read.image, coverFitBox(coverBox)));
 }
 
 void TovelPlayer::drawCover()

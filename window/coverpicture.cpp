@@ -2,6 +2,7 @@
 
 #include "coverart.h"
 #include "skinpictures.h"
+#include "tovelplayer.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,6 +11,11 @@
 QSize coverFitSize(const QSize &picture, const QSize &box)
 {
     return picture.scaled(box, Qt::KeepAspectRatio);
+}
+
+QSize coverFitBox(const CoverBox &box)
+{
+    return QSize(qMin(box.Cover_W, screenWidth), qMin(box.Cover_H, screenHeight));
 }
 
 QImage fitCover(const QImage &picture, const QSize &box)

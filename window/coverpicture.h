@@ -3,6 +3,8 @@
 #ifndef TOVEL_WINDOW_COVERPICTURE_H
 #define TOVEL_WINDOW_COVERPICTURE_H
 
+#include "skinlayout.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -19,6 +21,9 @@ struct CoverPicture
 
 // The largest size of `picture`'s aspect that fits `box`.
 QSize coverFitSize(const QSize &picture, const QSize &box);
+
+// The size a cover is fitted to: the box, as far as the screen can show it.
+QSize coverFitBox(const CoverBox &box);
 
 // `picture` scaled to fit `box` with its aspect kept.
 QImage fitCover(const QImage &picture, const QSize &box);

@@ -1,8 +1,9 @@
-// Draws Tovel's default skin: the pictures of the skin's table and the skin.ini that
-// places them, written into the folder named on the command line. The layout below
-// is the one source of both, so pictures and positions always agree.
+// Draws Tovel's shipped skins: the pictures of the skin's table and the skin.ini that
+// places them, written into the folder named on the command line. The layouts below
+// are the one source of both, so pictures and positions always agree. "default" is
+// the skin without a cover; "cover" makes room for the playing entry's cover.
 //
-//     tovel-draw-skin OUTPUT_DIR
+//     tovel-draw-skin OUTPUT_DIR [default|cover]
 #include "skinlayout.h"
 #include "skinpictures.h"
 #include "systemfont.h"
@@ -101,8 +102,32 @@ SkinDefinition defaultSkin()
     return skin;
 }
 
-const SkinDefinition skin = defaultSkin();
+// The default skin's pictures with a cover box at the top left, the times beside it
+// and the rest of the player screen moved down; the settings and equalizer screens
+// are the default skin's.
+SkinDefinition coverSkin()
+{
+    SkinDefinition skin = defaultSkin();
+    SkinLayout &l = skin.layout;
+    skin.cover = {12, 28, 96, 96};
+    l.CurrentTime_X = 120, l.CurrentTime_Y = 40;
+    l.TrackTime_X = 132, l.TrackTime_Y = 84;
+    l.ProgressBar_X = 12, l.ProgressBar_Y = 132;
+    l.NameText_X = 12, l.NameText_Y = 151;
+    l.TrackDetail_X = 12, l.TrackDetail_Y = 175;
+    l.PlayPauseButton_X = 84, l.PlayPauseButton_Y = 204;
+    l.NextButton_X = 166, l.NextButton_Y = 212;
+    l.PrewButton_X = 18, l.PrewButton_Y = 212;
+    l.VolumeBar_X = 44, l.VolumeBar_Y = 285;
+    l.VolumeText_X = 192, l.VolumeText_Y = 278;
+    l.VolumeMute_X = 12, l.VolumeMute_Y = 280;
+    return skin;
+}
+
+// The skin being drawn, chosen on the command line.
+SkinDefinition skin;
 const SkinLayout &layout = skin.layout;
+const char *skinName = "default";
 
 QImage canvas(QSize size)
 {
@@ -342,10 +367,20 @@ QImage playerBackground()
         }
 
         // Title panel holding the title and the stream details.
-        const QRectF panel(6, 32, ScreenW - 12, 54);
+        const int panelTop = layout.NameText_Y - 7;
+        const QRectF panel(6, panelTop, ScreenW - 12,
+                           layout.TrackDetail_Y + layout.DetailsFontSize + 11 - panelTop);
         p.setPen(QPen(panelEdge, 1));
         p.setBrush(panelFill);
         p.drawRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+
+        // A frame round the cover box.
+        if (skin.cover.shown()) {
+            const CoverBox &c = skin.cover;
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(
+                QRectF(c.Cover_X - 2.5, c.Cover_Y - 2.5, c.Cover_W + 5, c.Cover_H + 5), 4, 4);
+        }
 
         // Empty track of the progress bar.
         const QRectF track(QPointF(layout.ProgressBar_X, layout.ProgressBar_Y),
@@ -500,6 +535,26 @@ QImage toggleSwitch(bool on)
     });
 }
 
+// The cover box of an entry without a cover: a ghost of a note on the panel's fill.
+QImage noCover()
+{
+    const QSize size(skin.cover.Cover_W, skin.cover.Cover_H);
+    return paint(size, [&](QPainter &p) {
+        p.fillRect(QRect(QPoint(0, 0), size), panelFill);
+        const qreal u = std::min(size.width(), size.height()) / 8.0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(ghost);
+        p.drawEllipse(QRectF(2.2 * u, 5 * u, 2.2 * u, 1.7 * u));
+        p.drawRect(QRectF(3.9 * u, 2 * u, 0.5 * u, 3.8 * u));
+        QPainterPath flag;
+        flag.moveTo(4.4 * u, 2 * u);
+        flag.cubicTo(5.4 * u, 2.6 * u, 6 * u, 3.2 * u, 5.6 * u, 4.6 * u);
+        flag.cubicTo(5.6 * u, 3.6 * u, 5 * u, 3.2 * u, 4.4 * u, 3.1 * u);
+        flag.closeSubpath();
+        p.drawPath(flag);
+    });
+}
+
 bool save(const QImage &image, const QDir &dir, const char *name)
 {
     if (!image.save(dir.filePath(name), "PNG")) {
@@ -515,7 +570,8 @@ bool writeSkinIni(const QDir &dir)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
         return false;
     QTextStream out(&file);
-    out << "; Tovel default skin, 240 x 320. Drawn by skins/src/drawskin.cpp: change it\n"
+    out << "; Tovel " << skinName
+        << " skin, 240 x 320. Drawn by skins/src/drawskin.cpp: change it\n"
            "; there and run scripts/draw-skin, so that pictures and positions agree.\n"
            "; Texts: X is the left end, the baseline lies at Y + the font size; font\n"
            "; sizes count one point per pixel.\n";
@@ -524,6 +580,9 @@ bool writeSkinIni(const QDir &dir)
         for (const SkinLayoutKey &key : skinLayoutKeys)
             if (qstrcmp(key.group, group) == 0)
                 out << key.key << " = " << layout.*key.member << "\n";
+        if (qstrcmp(coverBoxGroup, group) == 0 && skin.cover.shown())
+            for (const CoverBoxKey &key : coverBoxKeys)
+                out << key.key << " = " << skin.cover.*key.member << "\n";
     }
     out << "\n[" << skinColorGroup << "]\n";
     for (const SkinColorKey &key : skinColorKeys)
@@ -539,10 +598,14 @@ int main(int argc, char **argv)
     // Text needs a font database, which needs a GUI application; no window is shown.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tovel-draw-skin OUTPUT_DIR\n");
+    if (argc == 3)
+        skinName = argv[2];
+    if ((argc != 2 && argc != 3) ||
+        (qstrcmp(skinName, "default") != 0 && qstrcmp(skinName, "cover") != 0)) {
+        std::fprintf(stderr, "usage: tovel-draw-skin OUTPUT_DIR [default|cover]\n");
         return 2;
     }
+    skin = qstrcmp(skinName, "cover") == 0 ? coverSkin() : defaultSkin();
     QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!dir.mkpath(".")) {
         std::fprintf(stderr, "tovel-draw-skin: cannot make %s\n", argv[1]);
@@ -622,6 +685,8 @@ int main(int argc, char **argv)
         }
         ok = save(drawn->image, dir, picture.file) && ok;
     }
+    if (skin.cover.shown())
+        ok = save(noCover(), dir, noCoverPictureFile) && ok;
     if (!writeSkinIni(dir)) {
         std::fprintf(stderr, "tovel-draw-skin: cannot write skin.ini\n");
         ok = false;

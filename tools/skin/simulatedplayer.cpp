@@ -64,8 +64,8 @@ bool SimulatedPlayer::start(std::string *error)
             return;
         conversation.send(control::replyPacket(command, ""));
     };
-    return m_loop.start(control::socketPath(0), {nullptr, answerWhole},
-                        std::chrono::seconds(2), error);
+    return m_loop.start(control::socketPath(0), {nullptr, answerWhole}, std::chrono::seconds(2),
+                        error);
 }
 
 void SimulatedPlayer::stop()

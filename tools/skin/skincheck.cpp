@@ -54,6 +54,7 @@ public:
         if (m_hasIni) {
             ZConfig config(iniPath, true);
             checkNumbers(config);
+            checkCoverKeys(config);
             checkColors(config);
         }
         checkFontSizes();
@@ -117,32 +118,78 @@ private:
         }
     }
 
-    void checkNumbers(const ZConfig &config)
+    // One integer key: there, a number, within 32 bits.
+    void checkNumber(const ZConfig &config, const QString &group, const QString &key)
     {
         static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
-        for (const SkinLayoutKey &entry : skinLayoutKeys) {
-            const QString group = QString::fromLatin1(entry.group);
-            const QString key = QString::fromLatin1(entry.key);
-            const QString subject = group + QLatin1Char('/') + key;
-            if (!config.hasEntry(group, key)) {
-                report(subject, QStringLiteral("missing, read as 0"));
-                continue;
-            }
-            const QString raw = config.readEntry(group, key);
-            const int32_t value = skinNumber(raw);
-            if (!decimal.match(raw).hasMatch()) {
-                report(
-                    subject,
-                    QStringLiteral("%1 is not a number, read as %2").arg(quoted(raw)).arg(value));
-                continue;
-            }
-            bool ok = false;
-            const qlonglong exact = raw.trimmed().toLongLong(&ok);
-            if (!ok || exact != value)
-                report(subject, QStringLiteral("%1 is beyond the 32-bit range, read as %2")
-                                    .arg(quoted(raw))
-                                    .arg(value));
+        const QString subject = group + QLatin1Char('/') + key;
+        if (!config.hasEntry(group, key)) {
+            report(subject, QStringLiteral("missing, read as 0"));
+            return;
         }
+        const QString raw = config.readEntry(group, key);
+        const int32_t value = skinNumber(raw);
+        if (!decimal.match(raw).hasMatch()) {
+            report(subject,
+                   QStringLiteral("%1 is not a number, read as %2").arg(quoted(raw)).arg(value));
+            return;
+        }
+        bool ok = false;
+        const qlonglong exact = raw.trimmed().toLongLong(&ok);
+        if (!ok || exact != value)
+            report(subject, QStringLiteral("%1 is beyond the 32-bit range, read as %2")
+                                .arg(quoted(raw))
+                                .arg(value));
+    }
+
+    void checkNumbers(const ZConfig &config)
+    {
+        for (const SkinLayoutKey &entry : skinLayoutKeys)
+            checkNumber(config, QString::fromLatin1(entry.group), QString::fromLatin1(entry.key));
+    }
+
+    // The cover box is optional: a skin without any of its keys has none; one that
+    // gives some is checked as the layout's keys are, and told when it shows no box.
+    void checkCoverKeys(const ZConfig &config)
+    {
+        const QString group = QString::fromLatin1(coverBoxGroup);
+        bool any = false;
+        for (const CoverBoxKey &entry : coverBoxKeys)
+            any = any || config.hasEntry(group, QString::fromLatin1(entry.key));
+        if (!any)
+            return;
+        for (const CoverBoxKey &entry : coverBoxKeys)
+            checkNumber(config, group, QString::fromLatin1(entry.key));
+        const CoverBox &box = m_definition.cover;
+        if (!box.shown())
+            report(group + QStringLiteral("/Cover_W"),
+                   QStringLiteral("the cover box is %1x%2 pixels: no cover is shown")
+                       .arg(box.Cover_W)
+                       .arg(box.Cover_H));
+    }
+
+    // The box on the player screen, and the skin's picture for an entry without a cover.
+    void checkCoverBox()
+    {
+        const CoverBox &box = m_definition.cover;
+        if (!box.shown())
+            return;
+        checkSpan(QStringLiteral("Cover_X"), QStringLiteral("the cover box"), box.Cover_X,
+                  Coord(box.Cover_X) + box.Cover_W, screenWidth, true);
+        checkSpan(QStringLiteral("Cover_Y"), QStringLiteral("the cover box"), box.Cover_Y,
+                  Coord(box.Cover_Y) + box.Cover_H, m_windowHeight, false);
+        const QString name = QString::fromLatin1(noCoverPictureFile);
+        const SkinPictureRead read = readSkinPicture(m_dir.filePath(name));
+        if (read.outcome == SkinPictureRead::Unreadable)
+            report(name, QStringLiteral("not a picture that can be read (%1): the cover box "
+                                        "stays empty for an entry without a cover")
+                             .arg(read.error));
+        else if (read.outcome == SkinPictureRead::TooLarge)
+            report(name, QStringLiteral("%1x%2 pixels, larger than the %3x%4 screen: not loaded")
+                             .arg(read.size.width())
+                             .arg(read.size.height())
+                             .arg(skinPictureMaxSize.width())
+                             .arg(skinPictureMaxSize.height()));
     }
 
     void checkColors(const ZConfig &config)
@@ -350,6 +397,7 @@ private:
             return;
         }
         checkTexts();
+        checkCoverBox();
         for (const SkinPicture &picture : skinPictures) {
             if (picture.placement.background)
                 checkBackground(picture);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QTemporaryFile>
 #include <QTextStream>
 
@@ -125,6 +126,23 @@ bool prepareOutput(const QString &outDir, QString *error)
     return true;
 }
 
+// A stand-in cover: a square of two colours split on its diagonal with a ring, so
+// that its fit, its aspect and where it sits in the box can be seen.
+QImage previewCover()
+{
+    QImage cover(300, 300, QImage::Format_RGB32);
+    cover.fill(QColor(200, 120, 40));
+    QPainter p(&cover);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 70, 120));
+    p.drawPolygon(QPolygon({QPoint(300, 0), QPoint(300, 300), QPoint(0, 300)}));
+    p.setPen(QPen(QColor(240, 230, 210), 12));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPoint(150, 150), 90, 90);
+    return cover;
+}
+
 void setPreviewState(TovelPlayer &window)
 {
     play_position = preview::position;
@@ -163,6 +181,10 @@ void setPreviewState(TovelPlayer &window)
     playlists << allTracksListName();
     window.playlistChoice = preview::playlistChoice;
     window.showPlaylists(playlists);
+
+    if (window.coverBox.shown())
+        window.coverPixmap =
+            QPixmap::fromImage(fitCover(previewCover(), coverFitBox(window.coverBox)));
 }
 
 bool save(const TovelPlayer &window, const QString &outDir, const char *name, QString *error)
