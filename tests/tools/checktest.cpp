@@ -108,7 +108,14 @@ TEST(SkinCheck, CompleteSkinsReportNothing)
     const QString drawn = skinPath("drawn");
     const ProgramRun draw = runProgram(QStringLiteral(TOVEL_DRAW_SKIN), {drawn});
     ASSERT_EQ(draw.status, 0) << draw.err.constData();
-    for (const QString &dir : {solid, threeRowsDir, drawn, QStringLiteral(TOVEL_DEFAULT_SKIN)}) {
+    const QString drawnCover = skinPath("drawn_cover");
+    const ProgramRun drawCover =
+        runProgram(QStringLiteral(TOVEL_DRAW_SKIN), {drawnCover, QStringLiteral("cover")});
+    ASSERT_EQ(drawCover.status, 0) << drawCover.err.constData();
+    ASSERT_TRUE(QFileInfo::exists(drawnCover + "/nocover.png"));
+    for (const QString &dir :
+         {solid, threeRowsDir, drawn, drawnCover, QStringLiteral(TOVEL_DEFAULT_SKIN),
+          QStringLiteral(TOVEL_COVER_SKIN)}) {
         if (!QFileInfo(dir).isDir())
             continue; // the shipped skin is checked wherever the source tree has it
         const ToolRun run = runSkinTool({"check", dir});
@@ -301,6 +308,34 @@ const BrokenSkin brokenSkins[] = {
      [](TestSkin &s) { s.layout.NameFontSize = 0; },
      nullptr,
      {"Fonts/NameFontSize: 0 is no font size: the text is drawn in the default size"}},
+    {"cover_box_off_screen",
+     [](TestSkin &s) {
+         s.cover = {200, 150, 60, 60};
+     },
+     nullptr,
+     {"Positions/Cover_X: the cover box at x 200 to 259, partly outside the screen's x 0 to 239",
+      "Positions/Cover_Y: the cover box at y 150 to 209, partly outside the window's y 0 to 199"}},
+    {"cover_box_without_height",
+     [](TestSkin &s) {
+         s.cover = {10, 150, 60, 40};
+     },
+     [](const QString &d) {
+         editIni(d, "Cover_H", "");
+         editIni(d, "Cover_W", "Cover_W = 6O");
+     },
+     {"Positions/Cover_W: \"6O\" is not a number, read as 6",
+      "Positions/Cover_H: missing, read as 0",
+      "Positions/Cover_W: the cover box is 6x0 pixels: no cover is shown"}},
+    {"broken_nocover",
+     [](TestSkin &s) {
+         s.cover = {10, 150, 60, 40};
+     },
+     [](const QString &d) {
+         QFile file(d + "/nocover.png");
+         file.open(QIODevice::WriteOnly);
+         file.write("not a picture");
+     },
+     {"nocover.png: not a picture that can be read"}},
     {"zero_width_volumebar",
      nullptr,
      [](const QString &d) { writeZeroWidthPng(d + "/volumebar.png"); },

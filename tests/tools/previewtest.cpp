@@ -212,6 +212,25 @@ TEST(SkinPreview, LeavesOutPicturesBeyondTheScreenAsTheWindowDoes)
     EXPECT_FALSE(QFileInfo::exists(tallOut + "/player.png"));
 }
 
+TEST(SkinPreview, DrawsAStandInCoverInTheCoverBox)
+{
+    // A box wider than high: the square stand-in fills its height, centred.
+    TestSkin withCover = TestSkin::spaced();
+    withCover.cover = {20, 160, 60, 40};
+    const QString coverSkin = QDir(testRoot()).filePath("cover-box");
+    ASSERT_TRUE(writeTestSkin(coverSkin, withCover));
+    const QString out = QDir(testRoot()).filePath("cover-box-out");
+    const ToolRun run = runSkinTool({"preview", coverSkin, out});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.errors);
+    const QImage player(out + "/player.png");
+    // The box's 40 x 40 picture runs from x 30 to 69; left and right of it the
+    // background shows, and its corners show the stand-in's two halves.
+    expectPicture(player, 25, 180, "bg_play.png");
+    expectPicture(player, 74, 180, "bg_play.png");
+    EXPECT_EQ(player.pixelColor(32, 162), QColor(200, 120, 40));
+    EXPECT_EQ(player.pixelColor(67, 197), QColor(40, 70, 120));
+}
+
 TEST(SkinPreview, RefusesNoSkinAndAnUnwritableFolder)
 {
     ASSERT_TRUE(writeTestSkin(QDir(testRoot()).filePath("skin"), TestSkin::spaced()));
