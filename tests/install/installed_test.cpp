@@ -61,9 +61,12 @@ QString sorted(const QSet<QString> &paths)
     return list.join('\n');
 }
 
-QStringList sourceSkinFiles()
+// The skins that ship, each installed whole.
+const QStringList shippedSkins = {"default", "cover"};
+
+QStringList sourceSkinFiles(const QString &skin)
 {
-    return QDir(TOVEL_SOURCE_DIR "/skins/default").entryList(QDir::Files);
+    return QDir(TOVEL_SOURCE_DIR "/skins/" + skin).entryList(QDir::Files);
 }
 
 // Everything the install should hold, and nothing else.
@@ -75,8 +78,9 @@ QSet<QString> expectedFiles()
         files.insert("share/man/man1/" + program + ".1.gz");
     }
     files.insert("lib/tovel/bin/xmms");
-    for (const QString &file : sourceSkinFiles())
-        files.insert("share/tovel/skins/default/" + file);
+    for (const QString &skin : shippedSkins)
+        for (const QString &file : sourceSkinFiles(skin))
+            files.insert("share/tovel/skins/" + skin + "/" + file);
     files.insert("share/applications/tovel.desktop");
     files.insert("share/icons/hicolor/scalable/apps/tovel.svg");
     files.insert("share/metainfo/" TOVEL_METAINFO);
@@ -114,11 +118,11 @@ TEST(Install, PutsEachFileInItsPlaceAndNothingElse)
         const QFileInfo installed(prefix + "/bin/" + program);
         EXPECT_TRUE(installed.isExecutable() && !installed.isSymLink()) << program.toStdString();
     }
-    for (const QString &file : sourceSkinFiles()) {
-        EXPECT_EQ(readFile(prefix + "/share/tovel/skins/default/" + file),
-                  readFile(TOVEL_SOURCE_DIR "/skins/default/" + file))
-            << file.toStdString();
-    }
+    for (const QString &skin : shippedSkins)
+        for (const QString &file : sourceSkinFiles(skin))
+            EXPECT_EQ(readFile(prefix + "/share/tovel/skins/" + skin + "/" + file),
+                      readFile(TOVEL_SOURCE_DIR "/skins/" + skin + "/" + file))
+                << (skin + "/" + file).toStdString();
 }
 
 // The link lies in a private folder, not beside the system's programs in bin/, and
@@ -361,7 +365,7 @@ TEST_F(FirstStart, SetsUpTheBaseFolderShowsThePlayerScreenAndPlays)
 
     const QByteArray config = readFile(base + "/.xmms/config");
     EXPECT_TRUE(config.startsWith("[Winskin]\nCurrentSkin=default\n\n[Tovel]\n")) << config.data();
-    EXPECT_EQ(QDir(base + "/.xmms/Skins/default").entryList(QDir::Files), sourceSkinFiles());
+    EXPECT_EQ(QDir(base + "/.xmms/Skins/default").entryList(QDir::Files), sourceSkinFiles("default"));
     EXPECT_EQ(readFile(base + "/.xmms/Skins/default/skin.ini"),
               readFile(prefix + "/share/tovel/skins/default/skin.ini"));
     EXPECT_EQ(readFile(base + QString::fromUtf8("/.xmms/Playlist/Все треки.m3u")),
