@@ -1,10 +1,44 @@
 #include "regularfile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+namespace {
+
+const char *const SystemFile = "a file of the system, not music";
+
+// The kernel's own trees hold files that stat calls regular but that are no
+// music: /proc/self/mem, sysfs attributes, files under /dev. Reading them can
+// fail oddly, never end, or act on the system. They are told by where the name
+// leads (links followed) and, for a tree mounted elsewhere, by the file system.
+bool isUnderSystemTree(const std::string &path)
+{
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return false; // stat or open says why
+    bool system = false;
+    for (const char *tree : {"/proc", "/sys", "/dev"}) {
+        const size_t length = std::strlen(tree);
+        if (std::strncmp(resolved, tree, length) == 0 &&
+            (resolved[length] == '/' || resolved[length] == '\0'))
+            system = true;
+    }
+    std::free(resolved);
+    return system;
+}
+
+bool isSystemFileSystem(const struct statfs &fs)
+{
+    return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
+}
+
+} // namespace
 
 bool isRegularFile(const std::string &path, std::string *problem)
 {
@@ -19,6 +53,12 @@ bool isRegularFile(const std::string &path, std::string *problem)
             *problem = "not a regular file";
         return false;
     }
+    struct statfs fs;
+    if (isUnderSystemTree(path) || (statfs(path.c_str(), &fs) == 0 && isSystemFileSystem(fs))) {
+        if (problem)
+            *problem = SystemFile;
+        return false;
+    }
     return true;
 }
 
@@ -26,11 +66,15 @@ int openRegularFile(const std::string &path)
 {
     // O_NONBLOCK keeps open() from waiting for a FIFO's writer; on a regular file
     // it changes nothing, so the descriptor is handed on as it is.
+    if (isUnderSystemTree(path))
+        return -1;
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct statfs fs;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fstatfs(fd, &fs) != 0 ||
+        isSystemFileSystem(fs)) {
         close(fd);
         return -1;
     }

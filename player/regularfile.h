@@ -2,6 +2,8 @@
 // the main loop: open() or read() on a FIFO or a device can wait for good, so
 // only regular files are opened, and a descriptor is kept only once fstat on it
 // says that it is one (the name may have been given to something else since).
+// Files of the kernel's trees (/proc, /sys, /dev) count as none, though stat may
+// call them regular.
 #ifndef TOVEL_PLAYER_REGULARFILE_H
 #define TOVEL_PLAYER_REGULARFILE_H
 

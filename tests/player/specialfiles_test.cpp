@@ -30,6 +30,10 @@ TEST_F(SpecialFiles, HaveNoTagsAndArePassedOverInPlay)
 {
     auto fifo = [](const std::string &path) { return mkfifo(path.c_str(), 0600) == 0; };
     auto device = [](const std::string &path) { return symlink("/dev/zero", path.c_str()) == 0; };
+    // Files of the kernel's trees that stat calls regular.
+    auto linkTo = [](const char *target) {
+        return [target](const std::string &path) { return symlink(target, path.c_str()) == 0; };
+    };
     struct Case
     {
         const char *what;
@@ -40,6 +44,9 @@ TEST_F(SpecialFiles, HaveNoTagsAndArePassedOverInPlay)
         {"a track replaced by a FIFO", false, fifo},
         {"a device added by request", true, device},
         {"a track replaced by a device", false, device},
+        {"a file under /proc added by request", true, linkTo("/proc/self/status")},
+        {"a track replaced by a file under /proc", false, linkTo("/proc/self/status")},
+        {"a file under /sys added by request", true, linkTo("/sys/kernel/uevent_seqnum")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,6 +74,10 @@ TEST_F(SpecialFiles, HaveNoTagsAndArePassedOverInPlay)
         xmms_remote_play(session);
         EXPECT_TRUE(eventually([&] { return xmms_remote_get_playlist_pos(session) == 1; }));
         EXPECT_TRUE(eventually([&] { return xmms_remote_get_output_time(session) > 0; }));
+        // Refused before anything opens it, not failed in the pipeline.
+        EXPECT_TRUE(player.errors().find("cannot play " + entry + ": ") != std::string::npos)
+            << player.errors();
+        EXPECT_EQ(player.errors().find("GStreamer"), std::string::npos) << player.errors();
         staysResponsive(player);
     }
 }
