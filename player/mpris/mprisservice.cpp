@@ -5,6 +5,9 @@
 #include "playlistsinterface.h"
 #include "rootinterface.h"
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 const char *const ObjectPath = "/org/mpris/MediaPlayer2";
@@ -15,31 +18,94 @@ std::string busNameOf(int session)
     return session == 0 ? name : name + ".session" + std::to_string(session);
 }
 
-// GDBus asks the interface an object was registered with (its user data).
-void onCall(GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *method,
-            GVariant *arguments, GDBusMethodInvocation *invocation, gpointer interface)
-{
-    static_cast<MprisInterface *>(interface)->call(method, arguments, invocation);
-}
+const char *const PropertiesInterface = "org.freedesktop.DBus.Properties";
 
-GVariant *onGet(GDBusConnection *, const gchar *, const gchar *, const gchar *,
-                const gchar *property, GError **error, gpointer interface)
+// A call held until its turn. GDBus gives the handler the invocation to keep;
+// answering it gives it back, and a call still held when the service goes is
+// given back unanswered.
+struct HeldCall
 {
-    GVariant *value = static_cast<MprisInterface *>(interface)->property(property);
-    if (!value)
-        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
-    return value;
-}
+    HeldCall(GDBusMethodInvocation *invocation, GVariant *arguments)
+        : invocation(invocation), arguments(g_variant_ref(arguments))
+    {
+    }
+    ~HeldCall()
+    {
+        if (invocation)
+            g_object_unref(invocation);
+        g_variant_unref(arguments);
+    }
+    HeldCall(const HeldCall &) = delete;
+    HeldCall &operator=(const HeldCall &) = delete;
+    GDBusMethodInvocation *take() { return std::exchange(invocation, nullptr); }
 
-gboolean onSet(GDBusConnection *, const gchar *, const gchar *, const gchar *,
-               const gchar *property, GVariant *value, GError **error, gpointer interface)
-{
-    return static_cast<MprisInterface *>(interface)->setProperty(property, value, error);
-}
-
-const GDBusInterfaceVTable Dispatch = {onCall, onGet, onSet, {}};
+    GDBusMethodInvocation *invocation;
+    GVariant *arguments;
+};
 
 } // namespace
+
+// GDBus asks the interface an object was registered with. Properties come as
+// calls too (the table has no getter or setter), so that they wait their turn.
+void MprisService::onCall(GDBusConnection *, const gchar *, const gchar *, const gchar *interface,
+                          const gchar *method, GVariant *arguments,
+                          GDBusMethodInvocation *invocation, gpointer registered)
+{
+    auto *target = static_cast<Registered *>(registered);
+    auto held = std::make_shared<HeldCall>(invocation, arguments);
+    const bool properties = g_str_equal(interface, PropertiesInterface);
+    std::string name = method;
+    MprisService *service = target->service;
+    bool queued = service->calls.push([service, target, held, properties, name] {
+        if (properties)
+            service->answerProperties(*target, name.c_str(), held->arguments, held->take());
+        else
+            target->interface->call(name.c_str(), held->arguments, held->take());
+    });
+    if (!queued)
+        g_dbus_method_invocation_return_dbus_error(
+            held->take(), "org.freedesktop.DBus.Error.LimitsExceeded",
+            "too many calls are waiting for the player; try again later");
+}
+
+// Get, GetAll and Set of one interface. GDBus has already checked that the
+// property exists, may be read or written, and that a value set has its type.
+void MprisService::answerProperties(Registered &target, const gchar *method, GVariant *arguments,
+                                    GDBusMethodInvocation *invocation)
+{
+    MprisInterface &interface = *target.interface;
+    if (g_str_equal(method, "Get")) {
+        const gchar *property = nullptr;
+        g_variant_get(arguments, "(&s&s)", nullptr, &property);
+        if (GVariant *value = interface.property(property))
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+        else
+            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
+                                                  G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s",
+                                                  property);
+    } else if (g_str_equal(method, "GetAll")) {
+        GVariantBuilder all;
+        g_variant_builder_init(&all, G_VARIANT_TYPE_VARDICT);
+        for (GDBusPropertyInfo **info = target.info->properties; info && *info; ++info)
+            if ((*info)->flags & G_DBUS_PROPERTY_INFO_FLAGS_READABLE)
+                if (GVariant *value = interface.property((*info)->name))
+                    g_variant_builder_add(&all, "{sv}", (*info)->name, value);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &all));
+    } else if (g_str_equal(method, "Set")) {
+        const gchar *property = nullptr;
+        GVariant *value = nullptr;
+        g_variant_get(arguments, "(&s&sv)", nullptr, &property, &value);
+        GError *error = nullptr;
+        if (interface.setProperty(property, value, &error))
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+        else
+            g_dbus_method_invocation_take_error(invocation, error);
+        g_variant_unref(value);
+    } else {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                              "no method %s", method);
+    }
+}
 
 MprisService::MprisService(Player &player, int session, const std::string &playlistFolder,
                            std::function<void()> quit)
@@ -49,6 +115,7 @@ MprisService::MprisService(Player &player, int session, const std::string &playl
     interfaces.push_back(std::make_unique<PlayerInterface>(player));
     interfaces.push_back(std::make_unique<PlaylistsInterface>(player, playlistFolder));
     announcedValues.resize(interfaces.size());
+    targets.resize(interfaces.size());
 
     // GLib would otherwise look for a bus elsewhere, or start one for the display.
     const char *address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -102,9 +169,11 @@ void MprisService::publish(GDBusConnection *bus)
     for (size_t i = 0; i < interfaces.size(); ++i) {
         MprisInterface &interface = *interfaces[i];
         GDBusInterfaceInfo *info = g_dbus_node_info_lookup_interface(description, interface.name());
+        targets[i] = {this, &interface, info};
         GError *error = nullptr;
+        static const GDBusInterfaceVTable dispatch = {&MprisService::onCall, nullptr, nullptr, {}};
         guint registration = g_dbus_connection_register_object(
-            connection, ObjectPath, info, &Dispatch, &interface, nullptr, &error);
+            connection, ObjectPath, info, &dispatch, &targets[i], nullptr, &error);
         if (!registration) {
             g_printerr("tovel-player: no MPRIS %s: %s\n", interface.name(), error->message);
             g_error_free(error);

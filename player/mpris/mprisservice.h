@@ -7,6 +7,7 @@
 #ifndef TOVEL_PLAYER_MPRIS_MPRISSERVICE_H
 #define TOVEL_PLAYER_MPRIS_MPRISSERVICE_H
 
+#include "callqueue.h"
 #include "mprisinterface.h"
 #include "player.h"
 
@@ -40,6 +41,19 @@ private:
     // The values of an interface's announced properties as last announced.
     using Announced = std::map<std::string, Variant>;
 
+    // What one registration of the object serves.
+    struct Registered
+    {
+        MprisService *service = nullptr;
+        MprisInterface *interface = nullptr;
+        GDBusInterfaceInfo *info = nullptr; // within `description`
+    };
+
+    static void onCall(GDBusConnection *, const gchar *, const gchar *, const gchar *interface,
+                       const gchar *method, GVariant *arguments, GDBusMethodInvocation *invocation,
+                       gpointer registered);
+    void answerProperties(Registered &target, const gchar *method, GVariant *arguments,
+                          GDBusMethodInvocation *invocation);
     static void onBus(GObject *, GAsyncResult *result, gpointer self);
     void publish(GDBusConnection *bus);
     static void onNameLost(GDBusConnection *bus, const gchar *name, gpointer self);
@@ -49,6 +63,8 @@ private:
     const std::string busName;
     std::vector<std::unique_ptr<MprisInterface>> interfaces;
     std::vector<Announced> announcedValues; // one for each interface
+    std::vector<Registered> targets;        // one for each interface
+    CallQueue calls;
     GCancellable *joining = nullptr;
     GDBusConnection *connection = nullptr;
     GDBusNodeInfo *description = nullptr;

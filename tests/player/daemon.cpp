@@ -26,7 +26,7 @@ std::string makeDirectory(const std::string &name)
     return path;
 }
 
-bool eventually(const std::function<bool()> &condition, int boundMs)
+bool eventually(const std::function<bool()> &condition, int boundMs, int pollMs)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     for (;;) {
@@ -34,7 +34,7 @@ bool eventually(const std::function<bool()> &condition, int boundMs)
             return true;
         if (std::chrono::steady_clock::now() > until)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
     }
 }
 

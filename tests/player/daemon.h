@@ -20,8 +20,8 @@ inline std::string testDirectory()
 // A fresh directory below testDirectory().
 std::string makeDirectory(const std::string &name);
 
-// Polls `condition` every 20 ms until it holds or `boundMs` has passed.
-bool eventually(const std::function<bool()> &condition, int boundMs = 10000);
+// Polls `condition` every `pollMs` until it holds or `boundMs` has passed.
+bool eventually(const std::function<bool()> &condition, int boundMs = 10000, int pollMs = 20);
 
 std::string readFile(const std::string &path);
 void writeFile(const std::string &path, const std::string &contents);

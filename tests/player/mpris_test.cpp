@@ -10,11 +10,14 @@
 #include "covertrack.h"
 #include "fixture.h"
 
+#include "callqueue.h"
 #include "playlistgenerator.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
@@ -265,6 +268,94 @@ TEST_F(Mpris, WithoutASessionBusTheDaemonRunsAsBeforeAndSaysNothing)
     EXPECT_FALSE(hasOwner(busNameOf(s)));
     EXPECT_EQ(daemon.quit(), 0);
     EXPECT_EQ(daemon.errors(), "");
+}
+
+// A storm of calls that each cost the player work (a jump flushes the pipeline)
+// is served a few calls at a time: a control request sent while it rages is
+// answered long before the storm is through, not after every call that came first.
+TEST_F(Mpris, AStormOfCallsDoesNotHoldUpTheControlSocket)
+{
+    startOnBus({tracks().longOgg});
+    xmms_remote_play(s);
+    ASSERT_TRUE(eventually([&] { return printed(PlayerIface, "CanSeek") == "true"; }));
+
+    // Several clients, each within the test bus's limit of calls awaiting a reply;
+    // together more than the player holds, so that some are refused.
+    constexpr int Clients = 32;
+    constexpr int CallsEach = 120;
+    constexpr int Storm = Clients * CallsEach;
+    struct Counts
+    {
+        std::atomic<int> answered{0};
+        std::atomic<int> refused{0};
+    } counts;
+    // Counted as the replies arrive, on GDBus's own thread: the test's main loop
+    // does not run while it waits for the control socket.
+    auto countReply = [](GDBusConnection *, GDBusMessage *message, gboolean incoming,
+                         gpointer data) -> GDBusMessage * {
+        auto *counts = static_cast<Counts *>(data);
+        const GDBusMessageType type = g_dbus_message_get_message_type(message);
+        if (incoming && type == G_DBUS_MESSAGE_TYPE_METHOD_RETURN)
+            ++counts->answered;
+        if (incoming && type == G_DBUS_MESSAGE_TYPE_ERROR)
+            ++counts->refused;
+        return message;
+    };
+    std::vector<GDBusConnection *> clients;
+    for (int i = 0; i < Clients; ++i) {
+        GDBusConnection *client = g_dbus_connection_new_for_address_sync(
+            g_test_dbus_get_bus_address(testBus),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        ASSERT_TRUE(client);
+        g_dbus_connection_add_filter(client, countReply, &counts, nullptr);
+        clients.push_back(client);
+    }
+    auto ignoreReply = [](GObject *client, GAsyncResult *result, gpointer) {
+        if (GVariant *reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(client), result, nullptr))
+            g_variant_unref(reply);
+    };
+    // The storm reaches the player all at once, as it would one that was busy for
+    // a moment: sent while it is stopped, and waiting on its connection when it
+    // goes on.
+    ASSERT_EQ(kill(daemon.pid(), SIGSTOP), 0);
+    for (int call = 0; call < CallsEach; ++call)
+        for (GDBusConnection *client : clients)
+            g_dbus_connection_call(client, busNameOf(s).c_str(), Path, PlayerIface, "Seek",
+                                   g_variant_new("(x)", gint64(0)), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                   60000, nullptr, ignoreReply, nullptr);
+    for (GDBusConnection *client : clients)
+        g_dbus_connection_flush_sync(client, nullptr, nullptr);
+    ASSERT_EQ(kill(daemon.pid(), SIGCONT), 0);
+
+    // As soon as the storm is being served, a control request: the calls answered
+    // while it waits are those of a turn or two of the loop (and replies on their
+    // way), not the rest of the storm.
+    ASSERT_TRUE(eventually([&] { return counts.answered > 0; }, 30000, 1));
+    const int answeredBefore = counts.answered;
+    EXPECT_GE(xmms_remote_get_output_time(s), 0);
+    const int answeredWhileWaiting = counts.answered - answeredBefore;
+    EXPECT_LT(answeredWhileWaiting, Storm / 4) << "the control request waited for the storm";
+
+    EXPECT_TRUE(eventually([&] { return counts.answered + counts.refused == Storm; }, 60000))
+        << counts.answered << " answered";
+    for (GDBusConnection *client : clients) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_dbus_connection_close_sync(client, nullptr, nullptr);
+        g_object_unref(client);
+    }
+    EXPECT_EQ(xmms_remote_is_playing(s), 1);
+    // Properties come through the same turns, one at a time or all together.
+    Variant all;
+    ASSERT_EQ(
+        call("org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", PlayerIface), &all),
+        "");
+    Variant properties(g_variant_get_child_value(all.get(), 0));
+    EXPECT_EQ(metadataEntry(properties.get(), "PlaybackStatus"), "'Playing'");
+    EXPECT_EQ(metadataEntry(properties.get(), "CanSeek"), "true");
 }
 
 TEST_F(Mpris, PlaybackAskedOverDBusIsWhatTheControlSocketReports)
