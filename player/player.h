@@ -81,7 +81,7 @@ public:
     std::string file(int index) const;
     std::string title(int index);
     // What the tags and headers of an entry within the list say.
-    const TrackInfo &trackInfo(int index) { return playlist.info(index); }
+    TrackInfo trackInfo(int index) { return playlist.info(index); }
     int entryTime(int index); // ms, -1 when not known
     const Playlist &entries() const { return playlist; }
 

@@ -3,7 +3,10 @@
 #include "regularfile.h"
 #include "replacefile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <glib.h>
+#include <unistd.h>
 
 bool isUri(const std::string &location)
 {
@@ -46,12 +49,33 @@ std::string currentDir()
 
 } // namespace
 
-const TrackInfo &Playlist::info(int index)
+TrackInfo Playlist::info(int index)
 {
-    Entry &entry = entries[size_t(index)];
-    if (!entry.info)
-        entry.info = readTrackInfo(entry.location);
-    return *entry.info;
+    ++asked;
+    for (KeptInfo &kept : infos)
+        if (kept.index == index) {
+            kept.lastAsked = asked;
+            return kept.info;
+        }
+    TrackInfo info = readTrackInfo(location(index));
+    if (infos.size() < KeptInfos) {
+        infos.push_back({index, asked, info});
+    } else {
+        auto oldest =
+            std::min_element(infos.begin(), infos.end(), [](const KeptInfo &a, const KeptInfo &b) {
+                return a.lastAsked < b.lastAsked;
+            });
+        *oldest = {index, asked, info};
+    }
+    return info;
+}
+
+void Playlist::clear()
+{
+    names.clear();
+    infos.clear();
+    locationBytes = 0;
+    copiedFrom.clear();
 }
 
 // Said once, not once per entry: a client may go on adding to a full list.
@@ -67,8 +91,10 @@ bool Playlist::refusedAsFull(size_t addedBytes)
     return true;
 }
 
-void Playlist::append(const std::string &location, const std::string &baseDir)
+void Playlist::append(const std::string &given, const std::string &baseDir)
 {
+    // A name is a C string to everything that opens it, so it ends at a zero byte.
+    const std::string location = given.substr(0, given.find('\0'));
     if (location.empty() || refusedAsFull())
         return;
     std::string accepted = location;
@@ -86,22 +112,27 @@ void Playlist::append(const std::string &location, const std::string &baseDir)
         g_free(absolute);
     }
     if (accepted.size() > MaxLocationLength) {
-        if (!reportedTooLong)
-            g_printerr("tovel-player: entries longer than %zu bytes are not added\n",
-                       MaxLocationLength);
-        reportedTooLong = true;
+        reportTooLong();
         return;
     }
     if (refusedAsFull(accepted.size()))
         return;
     locationBytes += accepted.size();
-    entries.push_back({std::move(accepted), std::nullopt});
+    names.add(accepted);
+}
+
+void Playlist::reportTooLong()
+{
+    if (!reportedTooLong)
+        g_printerr("tovel-player: entries longer than %zu bytes are not added\n",
+                   MaxLocationLength);
+    reportedTooLong = true;
 }
 
 int Playlist::find(const std::string &location) const
 {
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].location == location)
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names.equals(i, location))
             return int(i);
     return -1;
 }
@@ -127,48 +158,94 @@ int Playlist::add(const std::string &name)
 
 bool Playlist::addM3u(const std::string &path)
 {
-    std::string text;
-    bool truncated = false;
-    if (!readRegularFile(path, text, 2 * MaxTotalLocationBytes, &truncated))
+    // Read a block at a time, so that a list costs no more than its entries.
+    const int fd = openRegularFile(path);
+    if (fd < 0)
         return false;
-    if (truncated)
-        text.erase(text.rfind('\n') + 1); // a line cut short is no entry
     // Entries are resolved against the list's own folder, which must be absolute:
     // the front end starts the player with HOME="./", so list paths can be relative.
     gchar *absolute = g_canonicalize_filename(path.c_str(), nullptr);
     gchar *dir = g_path_get_dirname(absolute);
-    std::string baseDir = dir;
-    copiedFrom = entries.empty() ? absolute : "";
+    const std::string baseDir = dir;
+    const bool wasEmpty = size() == 0;
+    const std::string listPath = absolute;
     g_free(dir);
     g_free(absolute);
 
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
+    auto takeLine = [this, &baseDir](std::string &line) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty() || line[0] == '#')
+        if (!line.empty() && line[0] != '#')
+            append(line, baseDir);
+        line.clear();
+    };
+    const size_t readLimit = 2 * MaxTotalLocationBytes;
+    size_t readSoFar = 0;
+    std::string line;
+    bool lineTooLong = false;
+    bool failed = false;
+    char buffer[65536];
+    while (readSoFar < readLimit && !refusedAsFull()) {
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, readLimit - readSoFar));
+        if (n < 0 && errno == EINTR)
             continue;
-        if (refusedAsFull())
-            break; // the rest of a list that is too long is not looked at
-        append(line, baseDir);
+        if (n < 0)
+            failed = true;
+        if (n <= 0)
+            break;
+        readSoFar += size_t(n);
+        const char *at = buffer;
+        const char *end = buffer + n;
+        while (at < end) {
+            const char *newline = static_cast<const char *>(memchr(at, '\n', size_t(end - at)));
+            const char *stop = newline ? newline : end;
+            if (!lineTooLong && line.size() + size_t(stop - at) > MaxLineLength) {
+                lineTooLong = true; // its rest is skipped up to the next line
+                line.clear();
+                reportTooLong();
+            }
+            if (!lineTooLong)
+                line.append(at, size_t(stop - at));
+            if (!newline)
+                break;
+            if (!lineTooLong)
+                takeLine(line);
+            lineTooLong = false;
+            at = newline + 1;
+            if (refusedAsFull())
+                break; // the rest of a list that is too long is not looked at
+        }
     }
+    // The last line counts without its line break, but not when the read stopped
+    // at the limit: then it was cut short.
+    if (!failed && readSoFar < readLimit && !lineTooLong && !refusedAsFull())
+        takeLine(line);
+    close(fd);
+    if (failed)
+        return false;
+    copiedFrom = wasEmpty ? listPath : "";
     return true;
 }
 
 bool Playlist::saveM3u(const std::string &path) const
 {
-    std::string text;
-    for (const Entry &entry : entries) {
-        // A name with a line break cannot be one line of the list; leaving it out
-        // keeps the other entries readable.
-        if (entry.location.find_first_of("\r\n") != std::string::npos)
-            continue;
-        text += entry.location + '\n';
-    }
-    return replaceFile(path, text);
+    // Written a block at a time, so that saving costs no copy of the list.
+    return replaceFileByPieces(path, [this](const FilePieces &put) {
+        std::string text;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string location = names.at(i);
+            // A name with a line break cannot be one line of the list; leaving it
+            // out keeps the other entries readable.
+            if (location.find_first_of("\r\n") != std::string::npos)
+                continue;
+            text += location;
+            text += '\n';
+            if (text.size() >= 65536) {
+                if (!put(text))
+                    return false;
+                text.clear();
+            }
+        }
+        return put(text);
+    });
 }

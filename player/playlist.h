@@ -1,12 +1,14 @@
-// The daemon's playlist: locations in order, with their tags read only when first
-// asked for, so that a long list loads at once.
+// The daemon's playlist: locations in order, kept compactly, with their tags read
+// only when first asked for (so that a long list loads at once) and kept for the
+// entries asked about last.
 #ifndef TOVEL_PLAYER_PLAYLIST_H
 #define TOVEL_PLAYER_PLAYLIST_H
 
+#include "playlistnames.h"
 #include "trackinfo.h"
 
 #include <climits>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,20 +32,22 @@ public:
     // no further than twice this.
     static constexpr size_t MaxTotalLocationBytes = size_t(32) << 20;
 
-    int size() const { return int(entries.size()); }
+    // Tags kept at once: those of the entries asked about last, which are those a
+    // screen or a desktop shows; any other is read again when asked for.
+    static constexpr size_t KeptInfos = 256;
+    // A line of an .m3u longer than this is no entry: even spelled with "./" and
+    // escapes it would make a location longer than a path.
+    static constexpr size_t MaxLineLength = 16 * (MaxLocationLength + 1);
+
+    int size() const { return int(names.size()); }
     bool contains(int index) const { return index >= 0 && index < size(); }
-    const std::string &location(int index) const { return entries[size_t(index)].location; }
-    const TrackInfo &info(int index);
+    std::string location(int index) const { return names.at(size_t(index)); }
+    TrackInfo info(int index);
 
     // Adds a file, a URI, or every entry of an .m3u playlist. Relative names are
     // taken from the current directory. Returns the number of entries added.
     int add(const std::string &name);
-    void clear()
-    {
-        entries.clear();
-        locationBytes = 0;
-        copiedFrom.clear();
-    }
+    void clear();
     // The first entry at `location`, or -1.
     int find(const std::string &location) const;
 
@@ -56,18 +60,23 @@ public:
     // Reads an .m3u file (comments skipped, relative lines taken from the file's
     // folder) up to a full list; false when it is no regular file or cannot be read.
     bool addM3u(const std::string &path);
-    // Writes every location, one per line, through a temporary file.
+    // Writes every location, one per line, through a temporary file that takes the
+    // list's place once it is whole.
     bool saveM3u(const std::string &path) const;
 
 private:
-    struct Entry
+    struct KeptInfo
     {
-        std::string location;
-        std::optional<TrackInfo> info;
+        int index;
+        uint64_t lastAsked;
+        TrackInfo info;
     };
     void append(const std::string &location, const std::string &baseDir);
     bool refusedAsFull(size_t addedBytes = 0);
-    std::vector<Entry> entries;
+    void reportTooLong();
+    PlaylistNames names;
+    std::vector<KeptInfo> infos;
+    uint64_t asked = 0;
     size_t locationBytes = 0;
     std::string copiedFrom;
     bool reportedFull = false;

@@ -44,12 +44,19 @@ bool isTemporaryOf(const char *name, const std::string &base)
 
 bool replaceFile(const std::string &path, const std::string &contents)
 {
+    return replaceFileByPieces(path, [&contents](const FilePieces &put) { return put(contents); });
+}
+
+bool replaceFileByPieces(const std::string &path,
+                         const std::function<bool(const FilePieces &put)> &produce)
+{
     std::string temporary = path + Saving + "XXXXXX";
     int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     // Locked until closed, after the rename: a start meanwhile leaves it alone.
-    bool saved = flock(fd, LOCK_EX) == 0 && writeAll(fd, contents) && fsync(fd) == 0 &&
+    const FilePieces put = [fd](const std::string &piece) { return writeAll(fd, piece); };
+    bool saved = flock(fd, LOCK_EX) == 0 && produce(put) && fsync(fd) == 0 &&
                  g_rename(temporary.c_str(), path.c_str()) == 0;
     if (!saved)
         g_unlink(temporary.c_str());
