@@ -21,10 +21,13 @@
 //    answering peer in a process of its own, on a quiet machine and with every core
 //    kept busy, and the CPU each spends on a conversation;
 //  - wakeups and CPU while paused and while stopped (both should be none);
-//  - time from exec to an answered is_running (median).
+//  - time from exec to an answered is_running (median);
+//  - peak memory with a list of 100,000 tracks, and with a list that fills the
+//    cap of names, against the same daemon with a list of one track.
 #include "answeringpeer.h"
 #include "baseline.h"
 #include "decoderchunk.h"
+#include "playlist.h"
 #include "xmmsctrl.h"
 
 #include <algorithm>
@@ -134,7 +137,10 @@ std::vector<std::string> daemonEnv(const std::string &sink)
 pid_t startDaemon(int session, const std::vector<std::string> &files,
                   const std::string &sink = "fakesink")
 {
-    std::vector<std::string> argv = {TOVEL_PLAYER_BIN, "--session", std::to_string(session)};
+    // TOVEL_BENCH_PLAYER measures another build of the daemon, for a comparison.
+    const char *player = std::getenv("TOVEL_BENCH_PLAYER");
+    std::vector<std::string> argv = {player && *player ? player : TOVEL_PLAYER_BIN, "--session",
+                                     std::to_string(session)};
     argv.insert(argv.end(), files.begin(), files.end());
     return spawn(argv, daemonEnv(sink));
 }
@@ -692,6 +698,76 @@ void idleFigures(const std::string &file)
     reap(daemon);
 }
 
+// The daemon's peak memory over a life with `list`: started with it, playing its
+// first entry, asked for the titles a screen shows, told to quit (and so saving
+// the list).
+long peakWithList(int session, const std::string &list)
+{
+    pid_t pid = startDaemon(session, {list});
+    waitUntil([&] { return xmms_remote_is_running(session) == 1; }, 20000);
+    xmms_remote_play(session);
+    waitUntil([&] { return xmms_remote_get_output_time(session) > 500; }, 20000);
+    for (int i = 0; i < 40; ++i)
+        g_free(xmms_remote_get_playlist_title(session, i));
+    xmms_remote_quit(session);
+    return reap(pid).peakKiB;
+}
+
+void writeList(const std::string &path, const std::vector<std::string> &head, int count,
+               const std::function<std::string(int)> &entry)
+{
+    std::ofstream out(path);
+    for (const std::string &line : head)
+        out << line << '\n';
+    for (int i = 0; i < count; ++i)
+        out << entry(i) << '\n';
+}
+
+void memoryFigures(const std::string &track)
+{
+    const std::string lists = directory + "/lists";
+    std::filesystem::create_directory(lists);
+    const std::string one = lists + "/one.m3u", library = lists + "/library.m3u",
+                      cap = lists + "/cap.m3u";
+    writeList(one, {track}, 0, nullptr);
+    // A collection laid out Artist/Album/NN Title: 500 artists of 20 albums of 10.
+    const int tracks = Playlist::MaxEntries;
+    writeList(library, {track}, tracks - 1, [](int i) {
+        const int album = i / 10, artist = album / 20;
+        return directory + "/Music/Artist " + std::to_string(artist) + "/Album " +
+               std::to_string(album % 20) + " of Artist " + std::to_string(artist) + "/" +
+               std::to_string(i % 10 + 1) + " A Title of Some Length.ogg";
+    });
+    // Names of the longest length, twice as many as the cap takes (the list is read
+    // no further than that).
+    const size_t longest = Playlist::MaxLocationLength;
+    const int names = int(2 * Playlist::MaxTotalLocationBytes / (longest + 1));
+    writeList(cap, {track}, names - 1, [longest](int i) {
+        std::string name = directory + "/long/" + std::to_string(i) + "-";
+        return name + std::string(longest - name.size(), 'n');
+    });
+
+    std::vector<long> peakOne, peakLibrary, peakCap;
+    for (int round = 0; round < Rounds; ++round) {
+        peakOne.push_back(peakWithList(70, one));
+        peakLibrary.push_back(peakWithList(71, library));
+        peakCap.push_back(peakWithList(72, cap));
+    }
+    auto median = [](std::vector<long> values) {
+        std::sort(values.begin(), values.end());
+        return double(values[values.size() / 2]);
+    };
+    const double base = median(peakOne);
+    std::printf("peak memory with one track: %.1f MiB\n", base / 1024);
+    std::printf("peak memory with %d tracks: %.1f MiB, %.2f x one track's (target <= 1.3)\n",
+                tracks, median(peakLibrary) / 1024, median(peakLibrary) / base);
+    std::printf("peak memory with the cap of names filled (%zu MiB of names): %.1f MB, "
+                "%.2f x one track's (target <= 64 MB)\n",
+                Playlist::MaxTotalLocationBytes >> 20, median(peakCap) * 1024 / 1e6,
+                median(peakCap) / base);
+    std::filesystem::remove_all(lists);
+}
+
 void startupFigures(bool report)
 {
     std::vector<double> ms;
@@ -712,8 +788,8 @@ void startupFigures(bool report)
 
 } // namespace
 
-// With a figure's name (startup, conversations, idle, join, switch, volume, playback), only
-// that one.
+// With a figure's name (startup, conversations, idle, join, switch, volume, playback,
+// memory), only that one.
 int main(int argc, char **argv)
 {
     std::string only = argc > 1 ? argv[1] : "";
@@ -777,6 +853,8 @@ int main(int argc, char **argv)
         switchFigures(d + "/silence.wav", d + "/sine.wav");
     if (wanted("volume"))
         volumeFigures(d + "/sine.wav");
+    if (wanted("memory"))
+        memoryFigures(d + "/tone.ogg");
     if (wanted("playback")) {
         playbackFigures(d + "/tone.mp3", {d + "/half1.mp3", d + "/half2.mp3"},
                         {"mpegaudioparse", "!", "mpg123audiodec"}, "MP3");
