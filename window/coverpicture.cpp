@@ -76,6 +76,9 @@ CoverPicture loadCoverPicture(const QString &track, const QSize &box)
     case SkinPictureRead::Unreadable:
         result.warning = QString("%1 cannot be read: %2").arg(where, read.error);
         break;
+    case SkinPictureRead::Refused:
+        result.warning = QString("%1 is not shown: %2").arg(where, read.error);
+        break;
     }
     return result;
 }
