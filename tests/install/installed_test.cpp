@@ -77,6 +77,7 @@ QSet<QString> expectedFiles()
         files.insert("bin/" + program);
         files.insert("share/man/man1/" + program + ".1.gz");
     }
+    files.insert("share/man/man5/tovel-skin.5.gz");
     files.insert("lib/tovel/bin/xmms");
     for (const QString &skin : shippedSkins)
         for (const QString &file : sourceSkinFiles(skin))
@@ -186,17 +187,34 @@ TEST(Install, ThePreviewFindsTheInstalledTranslation)
     EXPECT_NE(english, russian);
 }
 
-class ManPage : public ::testing::TestWithParam<const char *>
+// A man page: its name and its section.
+struct Page
+{
+    const char *name;
+    char section;
+};
+
+// A page for each program, and the skin format's.
+const Page pages[] = {{"tovel", '1'},      {"tovel-player", '1'}, {"tovel-send", '1'},
+                      {"tovel-skin", '1'}, {"tovel-ctl", '1'},    {"tovel-skin", '5'}};
+
+void PrintTo(const Page &page, std::ostream *out)
+{
+    *out << page.name << '(' << page.section << ')';
+}
+
+class ManPage : public ::testing::TestWithParam<Page>
 {
 };
 
-// Each page, compressed as man reads it, renders without a warning and is the
-// page of its program.
-TEST_P(ManPage, RendersCleanlyAndNamesItsProgram)
+// Each page, compressed as man reads it, renders without a warning, has its
+// section and names what it is about.
+TEST_P(ManPage, RendersCleanlyAndNamesItsSubject)
 {
     SKIP_WITHOUT("groff", "gzip");
-    const QString program = GetParam();
-    const QString page = prefix + "/share/man/man1/" + program + ".1.gz";
+    const QString name = GetParam().name;
+    const QString section(QChar::fromLatin1(GetParam().section));
+    const QString page = prefix + "/share/man/man" + section + "/" + name + "." + section + ".gz";
     QString output;
     EXPECT_EQ(runProcess({"sh", "-c", "gzip -dc \"$0\" | groff -k -man -Tutf8 -ww -z 2>&1", page},
                          currentEnvironment(), &output),
@@ -204,18 +222,21 @@ TEST_P(ManPage, RendersCleanlyAndNamesItsProgram)
     EXPECT_EQ(output.toStdString(), "");
     QString text;
     ASSERT_EQ(runProcess({"gzip", "-dc", page}, currentEnvironment(), &text), 0);
-    EXPECT_TRUE(text.startsWith(".TH " + program.toUpper() + " 1 ")) << text.left(60).toStdString();
+    EXPECT_TRUE(text.startsWith(".TH " + name.toUpper() + " " + section + " "))
+        << text.left(60).toStdString();
     // roff writes a hyphen in a name as "\-".
-    QString name = program;
-    name.replace("-", "\\-");
-    EXPECT_TRUE(text.contains(".SH NAME\n" + name + " \\- ")) << program.toStdString();
+    QString roffName = name;
+    roffName.replace("-", "\\-");
+    EXPECT_TRUE(text.contains(".SH NAME\n" + roffName + " \\- ")) << page.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ManPage, ::testing::ValuesIn(programNames),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             const std::string name = info.param;
-                             const auto dash = name.find('-');
-                             return dash == std::string::npos ? name : name.substr(dash + 1);
+INSTANTIATE_TEST_SUITE_P(Pages, ManPage, ::testing::ValuesIn(pages),
+                         [](const ::testing::TestParamInfo<Page> &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name + "_" + info.param.section;
                          });
 
 const int waitMs = 20000;

@@ -1,6 +1,6 @@
 // The [Tovel] keys: the defaults of each kind of base folder, bad values warned, the
 // missing keys written into the user's config without touching anything already
-// there, and the README's table in step with the keys.
+// there, and the manual's list in step with the keys.
 #include "tovelsettings.h"
 
 #include <QDir>
@@ -226,21 +226,29 @@ TEST_F(Settings, WrittenDefaultsReadBackAsThemselves)
     EXPECT_TRUE(Warnings::seen.isEmpty()) << Warnings::seen.join('\n').toStdString();
 }
 
-// The README's table of keys: one row per key, with both defaults as written.
-TEST(SettingsTable, TheReadmeHasARowForEveryKey)
+// The manual's list of keys: an entry for every key, with both defaults as written.
+TEST(SettingsTable, TheManualHasAnEntryForEveryKey)
 {
-    QFile readme(QStringLiteral(TOVEL_SOURCE_DIR "/README.md"));
-    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(readme.readAll()).split('\n');
+    QFile page(QStringLiteral(TOVEL_SOURCE_DIR "/man/tovel.1"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(page.readAll()).split('\n');
     for (const SettingKey &key : settingKeys()) {
-        const QString start = QStringLiteral("| `%1` |").arg(key.name);
-        const auto row = std::find_if(lines.cbegin(), lines.cend(),
-                                      [&](const QString &line) { return line.startsWith(start); });
-        ASSERT_NE(row, lines.cend()) << key.name;
-        const QStringList cells = row->split(QStringLiteral(" | "));
-        ASSERT_EQ(cells.size(), 4) << row->toStdString();
-        EXPECT_EQ(cells.at(2), QStringLiteral("`%1`").arg(key.phoneDefault)) << key.name;
-        EXPECT_EQ(cells.at(3), QStringLiteral("`%1` |").arg(key.desktopDefault)) << key.name;
+        // An entry is ".TP", the key in bold, and its text up to the next entry.
+        auto entry = lines.cbegin();
+        while (entry != lines.cend() &&
+               !(*entry == QStringLiteral(".B %1").arg(key.name) && entry != lines.cbegin() &&
+                 *(entry - 1) == QStringLiteral(".TP")))
+            ++entry;
+        ASSERT_NE(entry, lines.cend()) << key.name;
+        const auto end = std::find_if(entry + 1, lines.cend(), [](const QString &line) {
+            return line == QStringLiteral(".TP") || line.startsWith(QStringLiteral(".SH"));
+        });
+        const QString defaults =
+            QStringLiteral("Defaults: \\fB%1\\fP in a prepared folder, \\fB%2\\fP in the folder "
+                           "tovel owns.")
+                .arg(key.phoneDefault, key.desktopDefault);
+        EXPECT_NE(std::find(entry, end, defaults), end)
+            << key.name << ": " << defaults.toStdString();
     }
 }
 
