@@ -570,11 +570,20 @@ bool writeSkinIni(const QDir &dir)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
         return false;
     QTextStream out(&file);
-    out << "; Tovel " << skinName
-        << " skin, 240 x 320. Drawn by skins/src/drawskin.cpp: change it\n"
-           "; there and run scripts/draw-skin, so that pictures and positions agree.\n"
-           "; Texts: X is the left end, the baseline lies at Y + the font size; font\n"
-           "; sizes count one point per pixel.\n";
+    // Written for a skin author: what the keys mean and where the rest is told.
+    out << "; Tovel's " << skinName
+        << " skin, 240 x 320. To make your own, copy this folder\n"
+           "; under a new name, edit the pictures and the positions below, and name\n"
+           "; it in CurrentSkin of [Winskin] in .xmms/config. \"man 5 tovel-skin\"\n"
+           "; describes every key and picture; \"tovel-skin check DIR\" finds mistakes.\n"
+           ";\n"
+           "; A picture is placed by its top-left corner. Texts: X is the left end,\n"
+           "; the baseline lies at Y + the font size; font sizes count one point per\n"
+           "; pixel. Colours are RRR,GGG,BBB, three digits each.\n"
+           ";\n"
+           "; The backgrounds carry everything that does not change: bg_play.png\n"
+           "; holds the title's box, the \"/\" between the times and the empty\n"
+           "; progress and volume bars, so a new bg_play.png must draw them too.\n";
     for (const char *group : {"Positions", "Fonts"}) {
         out << "\n[" << group << "]\n";
         for (const SkinLayoutKey &key : skinLayoutKeys)
