@@ -117,7 +117,6 @@ int main(int argc, char **argv)
 
     // Outside a prepared base folder (started from a desktop menu) tovel makes its
     // own and moves there before the window reads anything from it.
-    const bool launcherFolder = isPreparedBaseFolder(QDir::currentPath());
     QString setUpError;
     if (!setUpBaseFolder(QCoreApplication::applicationDirPath(), &setUpError)) {
         qWarning("tovel: %s", qPrintable(setUpError));
@@ -130,8 +129,7 @@ int main(int argc, char **argv)
     // Lives until the process ends.
     auto *window = new TovelPlayer();
     app.setMainWidget(window);
-    KeyRemap::install(window, readButtonMap(window->baseDir + QStringLiteral(".xmms/config"),
-                                            launcherFolder ? QString() : defaultButtonMapText));
+    KeyRemap::install(window, readButtonMap(window->baseDir + QStringLiteral(".xmms/config")));
     const QByteArray home = window->baseDir.toLocal8Bit();
     window->show();
     showFirstFrame(window);

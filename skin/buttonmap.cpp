@@ -1,6 +1,6 @@
 #include "buttonmap.h"
 
-#include "zconfig.h"
+#include "tovelsettings.h"
 
 #include <QRegularExpression>
 #include <QtDebug>
@@ -54,43 +54,75 @@ QString keypadKeyName(int qtKey)
     return {};
 }
 
+namespace {
+
+const QRegularExpression &pairSeparators()
+{
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    return separators;
+}
+
+// One pair CODE:KEY into `code` and `key`; false, with `problem`, when it does not read.
+bool parsePair(const QString &pair, int *code, int *key, QString *problem)
+{
+    const qsizetype colon = pair.indexOf(QLatin1Char(':'));
+    const QString codeText = pair.left(colon);
+    // Digits only: toInt would also take a sign or a hexadecimal prefix.
+    bool digits = colon > 0;
+    for (QChar c : codeText)
+        digits = digits && c >= u'0' && c <= u'9';
+    *code = digits ? codeText.toInt() : 0;
+    *key = colon > 0 ? keypadKeyOf(pair.mid(colon + 1)) : 0;
+    if (*code < 1 || *code > maxButtonCode) {
+        *problem = QStringLiteral("\"%1\" is not CODE:KEY with an evdev key code from 1 to %2")
+                       .arg(pair)
+                       .arg(maxButtonCode);
+        return false;
+    }
+    if (*key == 0) {
+        *problem =
+            QStringLiteral("\"%1\": \"%2\" is not a keypad key").arg(pair, pair.mid(colon + 1));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 ButtonMap parseButtonMap(const QString &text, QStringList *problems)
 {
     ButtonMap map;
-    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-    for (const QString &pair : text.split(separators, Qt::SkipEmptyParts)) {
-        const qsizetype colon = pair.indexOf(QLatin1Char(':'));
-        const QString codeText = pair.left(colon);
-        // Digits only: toInt would also take a sign or a hexadecimal prefix.
-        bool digits = colon > 0;
-        for (QChar c : codeText)
-            digits = digits && c >= u'0' && c <= u'9';
-        const int code = digits ? codeText.toInt() : 0;
-        const int key = colon > 0 ? keypadKeyOf(pair.mid(colon + 1)) : 0;
-        if (code < 1 || code > maxButtonCode) {
-            problems->append(QStringLiteral("\"%1\" is not CODE:KEY with an evdev key code "
-                                            "from 1 to %2")
-                                 .arg(pair)
-                                 .arg(maxButtonCode));
-        } else if (key == 0) {
-            problems->append(QStringLiteral("\"%1\": \"%2\" is not a keypad key")
-                                 .arg(pair, pair.mid(colon + 1)));
-        } else {
+    for (const QString &pair : text.split(pairSeparators(), Qt::SkipEmptyParts)) {
+        int code = 0, key = 0;
+        QString problem;
+        if (parsePair(pair, &code, &key, &problem))
             map.insert(code, key);
-        }
+        else
+            problems->append(problem);
     }
     return map;
 }
 
-ButtonMap readButtonMap(const QString &configPath, const QString &absentText)
+bool checkButtonMap(QString &value, QString &problem)
 {
-    const ZConfig config(configPath, true);
-    const QString group = QStringLiteral("Tovel");
-    const QString key = QStringLiteral("Buttons");
+    QStringList kept, problems;
+    for (const QString &pair : value.split(pairSeparators(), Qt::SkipEmptyParts)) {
+        int code = 0, key = 0;
+        QString pairProblem;
+        if (parsePair(pair, &code, &key, &pairProblem))
+            kept << pair;
+        else
+            problems << pairProblem;
+    }
+    if (!problems.isEmpty())
+        problem = QStringLiteral("leaves out %1").arg(problems.join(QStringLiteral("; ")));
+    value = kept.join(QStringLiteral(", "));
+    return true;
+}
+
+ButtonMap readButtonMap(const QString &configPath)
+{
+    // The table's check leaves only pairs that read.
     QStringList problems;
-    const ButtonMap map = parseButtonMap(config.readEntry(group, key, absentText), &problems);
-    for (const QString &problem : problems)
-        qWarning("tovel: %s: [Tovel] Buttons: %s, left out", qPrintable(configPath),
-                 qPrintable(problem));
-    return map;
+    return parseButtonMap(settingValue(configPath, settingKey("Buttons")), &problems);
 }

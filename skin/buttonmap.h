@@ -1,6 +1,6 @@
 // The button map of a device: evdev key codes (what a board's buttons, through the
 // kernel's gpio-keys driver, or any keyboard send) turned into the keypad keys the
-// window's key tables know. "Buttons" in group "Tovel" of .xmms/config:
+// window's key tables know. The key "Buttons" of the [Tovel] table:
 //     Buttons = 115:PageUp, 114:PageDown, 164:Up
 // Pairs of a code and a key name, apart by commas or blanks; a code not in the map
 // reaches the window as the platform's keymap makes it.
@@ -27,17 +27,22 @@ QString keypadKeyName(int qtKey);
 // twice keeps its last key.
 ButtonMap parseButtonMap(const QString &text, QStringList *problems);
 
-// The map's text in the folder Tovel owns when its config has none: the volume, mute, play and stop codes a
-// board's device tree commonly gives its buttons, and Escape as the way back (the
-// arrows, Enter and the function keys already reach the window as themselves).
-// Qt's evdev keymap passes on no code it does not know (KEY_OK, KEY_MENU, KEY_BACK,
-// KEY_NEXTSONG among them), so none of those is mapped.
+// The map's text in the folder Tovel owns when its config has none: the volume,
+// mute, play and stop codes a board's device tree commonly gives its buttons, and
+// Escape as the way back (the arrows, Enter and the function keys already reach the
+// window as themselves). Qt's evdev keymap passes on no code it does not know
+// (KEY_OK, KEY_MENU, KEY_BACK, KEY_NEXTSONG among them), so none of those is mapped.
 extern const char defaultButtonMapText[];
 
-// The map of "Buttons" in group "Tovel" of the file at `configPath`, with a warning
-// for each pair left out. When the file, group or key is absent, the map of
-// `absentText`: none in a launcher's base folder, where every key comes through as
-// the platform makes it, the default map in the folder Tovel owns.
-ButtonMap readButtonMap(const QString &configPath, const QString &absentText);
+// The check of the key "Buttons": `value` keeps the pairs that read, apart by ", ",
+// and `problem` names each pair left out. Always true: an empty map is a map, and
+// one bad pair costs only itself.
+bool checkButtonMap(QString &value, QString &problem);
+
+// The map of "Buttons" in group "Tovel" of the file at `configPath`, each pair left
+// out warned about. Absent, it is the default of the base folder's kind
+// (tovelsettings.h): none in a launcher's base folder, where every key comes through
+// as the platform makes it, the default map in the folder Tovel owns.
+ButtonMap readButtonMap(const QString &configPath);
 
 #endif

@@ -1,5 +1,6 @@
 #include "tovelsettings.h"
 
+#include "buttonmap.h"
 #include "playerconfig.h"
 #include "zconfig.h"
 
@@ -169,6 +170,10 @@ const std::vector<SettingKey> &settingKeys()
          "off", "on", checkOnOff},
         {"StartVolume", "The volume set at start (0 to 100), or keep: the one the player has", "50",
          "keep", checkStartVolume},
+        {"Buttons",
+         "Button map: pairs of an evdev key code and a keypad key (CODE:KEY), apart by commas "
+         "or blanks",
+         "", defaultButtonMapText, checkButtonMap},
     };
     return keys;
 }

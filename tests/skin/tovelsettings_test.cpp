@@ -3,6 +3,8 @@
 // there, and the manual's list in step with the keys.
 #include "tovelsettings.h"
 
+#include "buttonmap.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,6 +95,9 @@ TEST_F(Settings, ValuesAreCheckedAndABadOneWarnsAndTakesTheDefault)
         {"Lists", "Albums", "albums", false},
         {"Lists", "folders", "folders", false},
         {"Lists", "artists", nullptr, true},
+        // An empty map maps nothing; a bad pair costs only itself.
+        {"Buttons", "", "", false},
+        {"Buttons", "115:pageup  28:Escape,,1:F2 0x1c:Up", "115:pageup, 1:F2", true},
     };
     const Warnings warnings;
     for (const auto &c : cases) {
@@ -115,17 +120,21 @@ TEST_F(Settings, ValuesAreCheckedAndABadOneWarnsAndTakesTheDefault)
 // group or a new one, and everything the user wrote byte for byte.
 TEST_F(Settings, MissingKeysAreWrittenAroundWhatTheUserWrote)
 {
-    const QByteArray all = "; How many folder levels below the music folder the lists take in "
-                           "(1 to 8)\nScanDepth=8\n"
-                           "; Which files are tracks: name patterns separated by blanks, any "
-                           "letter case\nTrackTypes=*.mp3 *.ogg *.wav *.wma *.aac *.flac *.opus "
-                           "*.oga *.m4a *.wv *.spx *.mp2 *.ac3 *.mka\n"
-                           "; folders: one list per folder of the music folder; albums: also one "
-                           "per album folder\nLists=albums\n"
-                           "; on: the screens show what other controllers do to the player, for "
-                           "one request a tick\nFollowPlayer=on\n"
-                           "; The volume set at start (0 to 100), or keep: the one the player "
-                           "has\nStartVolume=keep\n";
+    const QByteArray all =
+        QByteArray("; How many folder levels below the music folder the lists take in "
+                   "(1 to 8)\nScanDepth=8\n"
+                   "; Which files are tracks: name patterns separated by blanks, any "
+                   "letter case\nTrackTypes=*.mp3 *.ogg *.wav *.wma *.aac *.flac *.opus "
+                   "*.oga *.m4a *.wv *.spx *.mp2 *.ac3 *.mka\n"
+                   "; folders: one list per folder of the music folder; albums: also one "
+                   "per album folder\nLists=albums\n"
+                   "; on: the screens show what other controllers do to the player, for "
+                   "one request a tick\nFollowPlayer=on\n"
+                   "; The volume set at start (0 to 100), or keep: the one the player "
+                   "has\nStartVolume=keep\n"
+                   "; Button map: pairs of an evdev key code and a keypad key (CODE:KEY), "
+                   "apart by commas or blanks\nButtons=") +
+        QByteArray(defaultButtonMapText) + "\n";
     const QByteArray following = all.mid(all.indexOf("; on:"));
     const QByteArray tracksAndLists = all.mid(all.indexOf("; Which"));
     const struct
@@ -166,7 +175,7 @@ TEST_F(Settings, MissingKeysAreWrittenAroundWhatTheUserWrote)
 TEST_F(Settings, AConfigLackingNothingIsNotTouched)
 {
     const QByteArray full = "[Tovel]\nScanDepth=3\nTrackTypes=*.mp3\nLists=folders\n"
-                            "FollowPlayer=off\nStartVolume=50\n";
+                            "FollowPlayer=off\nStartVolume=50\nButtons=\n";
     write(full);
     struct stat before;
     ASSERT_EQ(stat(QFile::encodeName(config).constData(), &before), 0);
@@ -243,10 +252,13 @@ TEST(SettingsTable, TheManualHasAnEntryForEveryKey)
         const auto end = std::find_if(entry + 1, lines.cend(), [](const QString &line) {
             return line == QStringLiteral(".TP") || line.startsWith(QStringLiteral(".SH"));
         });
+        // An empty default is spelt "none".
+        const auto spelt = [](const char *value) {
+            return *value ? QStringLiteral("\\fB%1\\fP").arg(value) : QStringLiteral("none");
+        };
         const QString defaults =
-            QStringLiteral("Defaults: \\fB%1\\fP in a prepared folder, \\fB%2\\fP in the folder "
-                           "tovel owns.")
-                .arg(key.phoneDefault, key.desktopDefault);
+            QStringLiteral("Defaults: %1 in a prepared folder, %2 in the folder tovel owns.")
+                .arg(spelt(key.phoneDefault), spelt(key.desktopDefault));
         EXPECT_NE(std::find(entry, end, defaults), end)
             << key.name << ": " << defaults.toStdString();
     }
