@@ -43,3 +43,8 @@ int readStartVolume(const QString &configPath)
     const QString value = settingValue(configPath, settingKey("StartVolume"));
     return value == QLatin1String("keep") ? keepStartVolume : value.toInt();
 }
+
+int readRotation(const QString &configPath)
+{
+    return settingValue(configPath, settingKey("Rotation")).toInt();
+}

@@ -42,4 +42,8 @@ constexpr int maxStartVolume = 100;
 constexpr int keepStartVolume = -1;
 int readStartVolume(const QString &configPath);
 
+// How many degrees clockwise the window turns the screen for a panel mounted
+// sideways: "Rotation" in group "Tovel", 0, 90, 180 or 270.
+int readRotation(const QString &configPath);
+
 #endif

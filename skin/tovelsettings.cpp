@@ -106,6 +106,19 @@ bool checkStartVolume(QString &value, QString &problem)
     return true;
 }
 
+// A clockwise turn of the screen in degrees, a quarter turn at a time.
+bool checkRotation(QString &value, QString &problem)
+{
+    for (const char *turn : {"0", "90", "180", "270"}) {
+        if (value.trimmed() == QLatin1String(turn)) {
+            value = QLatin1String(turn);
+            return true;
+        }
+    }
+    problem = QStringLiteral("is not 0, 90, 180 or 270");
+    return false;
+}
+
 BaseFolderKind currentKind = BaseFolderKind::Prepared;
 
 // Whether `line` starts a group, and whether that is "Tovel": the name between the
@@ -174,6 +187,9 @@ const std::vector<SettingKey> &settingKeys()
          "Button map: pairs of an evdev key code and a keypad key (CODE:KEY), apart by commas "
          "or blanks",
          "", defaultButtonMapText, checkButtonMap},
+        {"Rotation",
+         "How far the screen is turned clockwise for a panel mounted sideways: 0, 90, 180 or 270",
+         "0", "0", checkRotation},
     };
     return keys;
 }

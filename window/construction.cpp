@@ -2,6 +2,7 @@
 // back buffer, place on screen, current title, message channels and refresh timer.
 #include "tovelplayer.h"
 
+#include "framerotation.h"
 #include "playerconfig.h"
 #include "playlistgenerator.h"
 #include "qcopchannel.h"
@@ -93,9 +94,12 @@ TovelPlayer::TovelPlayer() : ZKbMainWidget(ZHeader::FULL_TYPE, nullptr, "ZMainWi
     equalBandScale = equalPixmap.height() / float((eqMax - eqBandMin) * eqBarStepsPerUnit);
     equalPreampScale = equalPixmap.height() / float((eqMax - eqPreampMin) * eqBarStepsPerUnit);
 
-    // The window sits at the bottom of the screen, as high as its background.
-    resize(screenWidth, bgHeight);
-    move(0, screenHeight - bgHeight);
+    // The window sits at the bottom of the portrait screen, as high as its background;
+    // on a panel mounted sideways, where the turn of the screen takes that place.
+    const QRect place = rotatedRect(QRect(0, screenHeight - bgHeight, screenWidth, bgHeight),
+                                    rotation, QSize(screenWidth, screenHeight));
+    resize(place.size());
+    move(place.topLeft());
 
     setFont(nameFont);
 
@@ -130,6 +134,7 @@ void TovelPlayer::readConfig()
     baseDir = "./";
     skinDir = skinDirectory(baseDir, readSkinName(baseDir + ".xmms/config"));
     followPlayer = readFollowPlayer(baseDir + ".xmms/config");
+    rotation = readRotation(baseDir + ".xmms/config");
 }
 
 void TovelPlayer::readSkinConfig()

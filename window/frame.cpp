@@ -2,8 +2,11 @@
 // from what the window was given last.
 #include "tovelplayer.h"
 
+#include "framerotation.h"
+
 #include <QPaintEvent>
 #include <QRegion>
+#include <QTransform>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -89,7 +92,7 @@ void TovelPlayer::endFrame()
     // flush to the display, and after repaint() the window shows this frame whole.
     const QRegion changed = changedRegion(backBuffer.toImage(), shownFrame);
     if (!changed.isEmpty())
-        repaint(changed);
+        repaint(rotatedRegion(changed, rotation, backBuffer.size()));
 }
 
 void TovelPlayer::paintEvent(QPaintEvent *event)
@@ -99,12 +102,26 @@ void TovelPlayer::paintEvent(QPaintEvent *event)
     // The frame is read through a shallow copy, so the next frame finds it unshared.
     const QImage frame = backBuffer.toImage();
     QPainter windowPainter(this);
-    windowPainter.drawImage(0, 0, frame);
+    QRegion painted;
+    if (rotation == 0) {
+        windowPainter.drawImage(0, 0, frame);
+        painted = event->region() & frame.rect();
+    } else {
+        // Each part asked for, turned on its own: a quarter turn of a whole image is an
+        // exact copy of its pixels, which a turned painter would only approximate.
+        const QSize turned = rotatedSize(frame.size(), rotation);
+        const QRegion asked = event->region() & QRect(QPoint(), turned);
+        const QTransform turn = QTransform().rotate(rotation);
+        for (const QRect &rect : rotatedRegion(asked, (360 - rotation) % 360, turned)) {
+            windowPainter.drawImage(rotatedRect(rect, rotation, frame.size()).topLeft(),
+                                    frame.copy(rect).transformed(turn));
+            painted += rect;
+        }
+    }
 
     // What the window is given, as the next frame's comparison needs it. Had it been
     // given only part of a frame of another size, the rest of it is unknown, and the
     // next frame goes to it whole.
-    const QRegion painted = event->region() & frame.rect();
     if (shownFrame.size() != frame.size() || shownFrame.format() != frame.format()) {
         shownFrame = (QRegion(frame.rect()) - painted).isEmpty() ? frame.copy() : QImage();
         return;

@@ -241,6 +241,9 @@ public:
     // What the window was given of backBuffer, kept to find what the next frame
     // changes; null when some of it is not known.
     QImage shownFrame;
+    // Degrees clockwise the window shows backBuffer turned by, for a panel mounted
+    // sideways ([Tovel] Rotation); the frame itself is drawn upright.
+    int rotation = 0;
 
     QPixmap bgPlayPixmap, bgEqPixmap, playPixmap, pausePixmap, stopPixmap, nextPixmap, prewPixmap,
         forwardPixmap, rewindPixmap, volumeBarPixmap, progressBarPixmap, shufflePixmap,

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QTransform>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/input.h>
@@ -49,7 +50,20 @@ bool prepareSession(TovelSession &session, const QString &workDir, QString *erro
     return true;
 }
 
-class Framebuffer : public testing::TestWithParam<int>
+struct Panel
+{
+    const char *name;
+    int bits;
+    // Degrees clockwise the screen is turned: a panel mounted sideways is 320 x 240.
+    int rotation;
+};
+
+void PrintTo(const Panel &panel, std::ostream *out)
+{
+    *out << panel.name;
+}
+
+class Framebuffer : public testing::TestWithParam<Panel>
 {
 protected:
     void SetUp() override
@@ -65,7 +79,7 @@ protected:
         fbPath = workDir + "/fb";
         QFile fb(fbPath);
         ASSERT_TRUE(fb.open(QIODevice::WriteOnly) &&
-                    fb.resize(qint64(screenWidth) * screenHeight * bits() / 8));
+                    fb.resize(qint64(panelWidth()) * panelHeight() * bits() / 8));
         const QByteArray keys = QFile::encodeName(workDir + "/keys");
         ASSERT_EQ(mkfifo(keys.constData(), 0600), 0);
         // Read and write: the FIFO always has a writer, so tovel never reads its end.
@@ -75,13 +89,14 @@ protected:
         // Not the keypad's keys as Qt's keymap gives them: only the map makes them so.
         QFile config(session.baseDir() + "/.xmms/config");
         ASSERT_TRUE(config.open(QIODevice::Append));
-        config.write("[Tovel]\nButtons=115:PageUp, 114:PageDown, 1:F1\n");
+        config.write("[Tovel]\nButtons=115:PageUp, 114:PageDown, 1:F1\nRotation=" +
+                     QByteArray::number(GetParam().rotation) + "\n");
         config.close();
 
         session.setVariable("LD_PRELOAD", TOVEL_DEVICE_FAKE_LIBRARY);
         session.setVariable("TOVEL_FAKE_FB", "/dev/fb0=" + fbPath);
         session.setVariable("TOVEL_FAKE_FB_MODE",
-                            QString("%1x%2x%3").arg(screenWidth).arg(screenHeight).arg(bits()));
+                            QString("%1x%2x%3").arg(panelWidth()).arg(panelHeight()).arg(bits()));
         session.setVariable("TOVEL_FAKE_INPUT", "/dev/input/event0=" + workDir + "/keys");
         session.setVariable("QT_QPA_EVDEV_KEYBOARD_PARAMETERS", "/dev/input/event0");
     }
@@ -93,7 +108,25 @@ protected:
             close(buttons);
     }
 
-    int bits() const { return GetParam(); }
+    int bits() const { return GetParam().bits; }
+    bool sideways() const { return GetParam().rotation % 180 != 0; }
+    int panelWidth() const { return sideways() ? screenHeight : screenWidth; }
+    int panelHeight() const { return sideways() ? screenWidth : screenHeight; }
+
+    // Where the window lies on the panel: its place on the portrait screen, turned
+    // with the screen.
+    QRect place() const
+    {
+        const QRect r = skin.windowRect();
+        switch (GetParam().rotation) {
+        case 90:
+            return QRect(screenHeight - r.bottom() - 1, r.left(), r.height(), r.width());
+        case 270:
+            return QRect(r.top(), screenWidth - r.right() - 1, r.height(), r.width());
+        default:
+            return r;
+        }
+    }
 
     // The whole screen as the panel shows it.
     QImage screen() const
@@ -103,12 +136,16 @@ protected:
             return {};
         const QByteArray pixels = fb.readAll();
         const QImage::Format format = bits() == 16 ? QImage::Format_RGB16 : QImage::Format_RGB32;
-        return QImage(reinterpret_cast<const uchar *>(pixels.constData()), screenWidth,
-                      screenHeight, screenWidth * bits() / 8, format)
+        return QImage(reinterpret_cast<const uchar *>(pixels.constData()), panelWidth(),
+                      panelHeight(), panelWidth() * bits() / 8, format)
             .convertToFormat(QImage::Format_RGB32)
             .copy(); // its own pixels, not the file's bytes
     }
-    QImage window() const { return screen().copy(skin.windowRect()); }
+    // The window as the skin draws it: upright.
+    QImage window() const
+    {
+        return screen().copy(place()).transformed(QTransform().rotate(-GetParam().rotation));
+    }
 
     template <typename Condition> bool waitFor(Condition condition)
     {
@@ -160,14 +197,17 @@ TEST_P(Framebuffer, ShowsThePlayerScreenAndFollowsTheButtons)
         return skin.screenShown(shot) == SkinView::Screen::PlayerScreen;
     })) << "the player screen never reached the framebuffer";
 
-    // The frame, pixel for pixel in the panel's format, at the bottom of the screen;
-    // nothing above it.
+    // The frame, pixel for pixel in the panel's format and turned as the panel is
+    // mounted, at the bottom of the portrait screen; nothing beside it.
     const QImage shot = window();
+    EXPECT_EQ(shot.size(), skin.windowRect().size());
     EXPECT_GT(shareLikeBackground(shot), 0.6);
     EXPECT_NEAR(skin.volumeWidth(shot), int(skin.picture("volumebar.png").width() * 0.5f), 1);
-    const QImage above = screen().copy(0, 0, screenWidth, skin.windowRect().top());
-    for (int y = 0; y < above.height(); y += 7)
-        ASSERT_EQ(above.pixel(y % screenWidth, y), qRgb(0, 0, 0)) << "row " << y;
+    const QImage panel = screen();
+    for (int y = 0; y < panel.height(); y += 7)
+        for (int x = y % 5; x < panel.width(); x += 5)
+            if (!place().contains(x, y))
+                ASSERT_EQ(panel.pixel(x, y), qRgb(0, 0, 0)) << "at " << x << "," << y;
 
     // A key as Qt's evdev keymap makes it, and one only the map makes a keypad key.
     ASSERT_TRUE(press(keyF1));
@@ -199,10 +239,11 @@ TEST_P(Framebuffer, ShowsThePlayerScreenAndFollowsTheButtons)
     }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, Framebuffer, testing::Values(16, 32),
-                         [](const testing::TestParamInfo<int> &info) {
-                             return std::to_string(info.param) + "bit";
-                         });
+INSTANTIATE_TEST_SUITE_P(Panels, Framebuffer,
+                         testing::Values(Panel{"16bit", 16, 0}, Panel{"32bit", 32, 0},
+                                         Panel{"16bit_sideways", 16, 90},
+                                         Panel{"32bit_sideways_the_other_way", 32, 270}),
+                         [](const testing::TestParamInfo<Panel> &info) { return info.param.name; });
 
 // Where the window cannot be shown, tovel says so in one line and starts no player.
 TEST(NoPlatform, EndsWithOneLineBeforeThePlayerStarts)

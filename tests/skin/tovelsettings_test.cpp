@@ -98,6 +98,9 @@ TEST_F(Settings, ValuesAreCheckedAndABadOneWarnsAndTakesTheDefault)
         // An empty map maps nothing; a bad pair costs only itself.
         {"Buttons", "", "", false},
         {"Buttons", "115:pageup  28:Escape,,1:F2 0x1c:Up", "115:pageup, 1:F2", true},
+        {"Rotation", " 270", "270", false},
+        {"Rotation", "45", nullptr, true},
+        {"Rotation", "-90", nullptr, true},
     };
     const Warnings warnings;
     for (const auto &c : cases) {
@@ -134,7 +137,9 @@ TEST_F(Settings, MissingKeysAreWrittenAroundWhatTheUserWrote)
                    "has\nStartVolume=keep\n"
                    "; Button map: pairs of an evdev key code and a keypad key (CODE:KEY), "
                    "apart by commas or blanks\nButtons=") +
-        QByteArray(defaultButtonMapText) + "\n";
+        QByteArray(defaultButtonMapText) +
+        "\n; How far the screen is turned clockwise for a panel mounted "
+        "sideways: 0, 90, 180 or 270\nRotation=0\n";
     const QByteArray following = all.mid(all.indexOf("; on:"));
     const QByteArray tracksAndLists = all.mid(all.indexOf("; Which"));
     const struct
@@ -175,7 +180,7 @@ TEST_F(Settings, MissingKeysAreWrittenAroundWhatTheUserWrote)
 TEST_F(Settings, AConfigLackingNothingIsNotTouched)
 {
     const QByteArray full = "[Tovel]\nScanDepth=3\nTrackTypes=*.mp3\nLists=folders\n"
-                            "FollowPlayer=off\nStartVolume=50\nButtons=\n";
+                            "FollowPlayer=off\nStartVolume=50\nButtons=\nRotation=0\n";
     write(full);
     struct stat before;
     ASSERT_EQ(stat(QFile::encodeName(config).constData(), &before), 0);

@@ -2,11 +2,15 @@
 // differs from what the window was given before.
 #include "windowtest.h"
 
+#include "framerotation.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QTransform>
 #include <QWindow>
 
 #include <functional>
@@ -61,7 +65,14 @@ protected:
             s.outputTime = 10000;
             s.channels = 2, s.bitrate = 128000, s.frequency = 44100;
         });
-        build();
+        skin = TestSkin::spaced();
+        ASSERT_TRUE(prepareBaseDir(baseDir, "Solid", skin));
+        if (rotation != 0) {
+            QFile config(baseDir + "/.xmms/config");
+            ASSERT_TRUE(config.open(QIODevice::Append));
+            config.write(QByteArray("\n[Tovel]\nRotation=") + QByteArray::number(rotation) + "\n");
+        }
+        buildWindow();
         volume = 50;
         showWindow();
     }
@@ -81,9 +92,22 @@ protected:
     {
         return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
     }
+    // The frame as the window is to show it.
+    QImage turnedFrame() const { return frame().transformed(QTransform().rotate(rotation)); }
+
+    void expectEveryTickOnScreen();
+
+    int rotation = 0;
 };
 
-TEST_F(WindowScreen, EveryTickLeavesItsFrameOnScreen)
+// The window of a panel mounted sideways.
+class TurnedWindowScreen : public WindowScreen, public ::testing::WithParamInterface<int>
+{
+protected:
+    TurnedWindowScreen() { rotation = GetParam(); }
+};
+
+void WindowScreen::expectEveryTickOnScreen()
 {
     struct Step
     {
@@ -123,8 +147,13 @@ TEST_F(WindowScreen, EveryTickLeavesItsFrameOnScreen)
         SCOPED_TRACE(step.what);
         step.change(*window, *player);
         window->animate();
-        EXPECT_EQ(differingPixels(onScreen(), frame()), 0);
+        EXPECT_EQ(differingPixels(onScreen(), turnedFrame()), 0);
     }
+}
+
+TEST_F(WindowScreen, EveryTickLeavesItsFrameOnScreen)
+{
+    expectEveryTickOnScreen();
 }
 
 // The frames drawn while hidden go to the window when it is shown; what it was given
@@ -165,3 +194,30 @@ TEST_F(WindowScreen, OnlyWhatChangedIsCopied)
         << painted.height();
     EXPECT_EQ(differingPixels(onScreen(), frame()), 0);
 }
+
+TEST_P(TurnedWindowScreen, CopiesOnlyWhatChangedAndLeavesEveryFrameTurned)
+{
+    EXPECT_EQ(window->size(), rotatedSize(window->backBuffer.size(), rotation));
+
+    // One second on: only the turned box of the elapsed time is copied.
+    player->update([](FakePlayer::State &s) { s.position = 1; });
+    play_position = -1;
+    window->animate();
+    PaintLog log(window.get());
+    player->update([](FakePlayer::State &s) { s.outputTime = 11000; });
+    window->animate();
+    ASSERT_EQ(log.regions.size(), 1u);
+    const QRect painted = log.regions[0].boundingRect();
+    const QRect times = rotatedRect(spacedBox::times, rotation, window->backBuffer.size());
+    EXPECT_TRUE(times.contains(painted)) << "painted " << painted.x() << "," << painted.y() << " "
+                                         << painted.width() << "x" << painted.height();
+    EXPECT_EQ(differingPixels(onScreen(), turnedFrame()), 0);
+
+    player->update([](FakePlayer::State &s) {
+        s.position = 0;
+        s.outputTime = 10000;
+    });
+    expectEveryTickOnScreen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotations, TurnedWindowScreen, ::testing::Values(90, 180, 270));
