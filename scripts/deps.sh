@@ -10,6 +10,8 @@ TOVEL_PACKAGES=(
     # tests, benchmarks and the fuzzer
     libgtest-dev clang libclang-rt-14-dev
     xvfb xauth xdotool libxcb1-dev dbus-daemon
+    # the instructions per tick (bench/window/tick-instructions)
+    valgrind
     # running: decoders, equalizer and sinks, gst-launch, the font and its light face,
     # the music folder; WMA needs the ASF demuxer (ugly) and a decoder (libav, which
     # also decodes AAC)
