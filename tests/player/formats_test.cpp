@@ -147,7 +147,9 @@ TEST_F(Formats, AMissingDecoderIsNamedWithTheDebianPackageThatBringsIt)
     } cases[] = {
         {"asfdemux", t.wma, "(WMA); the Debian package gstreamer1.0-plugins-ugly brings it"},
         {"avdec_wmav2", t.wma, "(WMA); the Debian package gstreamer1.0-libav brings it"},
-        {"avdec_aac,avdec_aac_fixed", t.aac, "(AAC); the Debian package gstreamer1.0-libav"},
+        // Every AAC decoder a machine may have, not only the one the package brings.
+        {"avdec_aac,avdec_aac_fixed,faad,fdkaacdec", t.aac,
+         "(AAC); the Debian package gstreamer1.0-libav"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.hidden);
