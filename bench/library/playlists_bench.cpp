@@ -1,6 +1,7 @@
 // Times the playlist generator against `find | sort` writing the same paths, on
 // generated two-level music folders of two sizes and on an Artist/Album folder
-// scanned two levels deep, and prints the ratios.
+// scanned two levels deep, and prints the ratios. Then the peak resident size of
+// each, run as a process of its own, on a folder of 100,000 tracks.
 #include "playlistgenerator.h"
 
 #include <QDir>
@@ -11,6 +12,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -18,9 +23,9 @@ namespace {
 const int filesPerFolder = 100;
 
 // Folders of `filesPerFolder` entries and as many loose entries in the root; one
-// entry in ten is no track. With `albums`, those folders are album folders a level
-// deeper, `albums` of them in each artist folder of the root.
-bool makeTree(const QString &root, int files, int albums = 0)
+// entry in ten is no track, unless `onlyTracks`. With `albums`, those folders are album folders a
+// level deeper, `albums` of them in each artist folder of the root.
+bool makeTree(const QString &root, int files, int albums = 0, bool onlyTracks = false)
 {
     static const char *const extensions[] = {".mp3", ".ogg", ".wav", ".wma", ".aac",
                                              ".MP3", ".Ogg", ".mp3", ".ogg", ".jpg"};
@@ -39,7 +44,7 @@ bool makeTree(const QString &root, int files, int albums = 0)
             QFile file(dir + QStringLiteral("/%1 track %2%3")
                                  .arg(QChar(i % 2 ? u'a' + i % 26 : u'A' + i % 26))
                                  .arg(i)
-                                 .arg(QLatin1String(extensions[i % 10])));
+                                 .arg(QLatin1String(onlyTracks ? ".mp3" : extensions[i % 10])));
             if (!file.open(QIODevice::WriteOnly))
                 return false;
         }
@@ -53,14 +58,19 @@ double medianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// `levels`: folder levels below the root, as the generator's scan depth.
+// The paths `find | sort` lists as the generator would, into `out`. `levels`:
+// folder levels below the root, as the generator's scan depth.
+QByteArray findCommand(const QString &root, const QString &out, int levels)
+{
+    return "find '" + QFile::encodeName(root) + "' -maxdepth " + QByteArray::number(levels + 1) +
+           " \\( -iname '*.mp3' -o -iname '*.ogg' -o -iname '*.wav' -o -iname "
+           "'*.wma' -o -iname '*.aac' \\) | LC_ALL=C sort > '" +
+           QFile::encodeName(out) + "'";
+}
+
 double timeFind(const QString &root, const QString &out, int levels)
 {
-    const QByteArray command = "find '" + QFile::encodeName(root) + "' -maxdepth " +
-                               QByteArray::number(levels + 1) +
-                               " \\( -iname '*.mp3' -o -iname '*.ogg' -o -iname '*.wav' -o -iname "
-                               "'*.wma' -o -iname '*.aac' \\) | LC_ALL=C sort > '" +
-                               QFile::encodeName(out) + "'";
+    const QByteArray command = findCommand(root, out, levels);
     QElapsedTimer timer;
     timer.start();
     if (std::system(command.constData()) != 0)
@@ -83,10 +93,68 @@ double timeGenerator(const QString &root, const QString &lists, bool fresh, int 
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Runs `argv` and gives the largest peak resident size, in KiB, of it and of the
+// processes it waited for (a shell's pipeline), or -1.
+long peakOfProcess(const std::vector<QByteArray> &arguments)
+{
+    std::vector<char *> argv;
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// The generator's and `find | sort`'s peaks on a folder of 100,000 tracks, each the
+// median of `repetitions` runs, every list written anew in each.
+void comparePeaks(int repetitions)
+{
+    const int files = 100000;
+    QTemporaryDir base;
+    const QString root = base.filePath(QStringLiteral("music"));
+    const QString lists = base.filePath(QStringLiteral("Playlist"));
+    if (!base.isValid() || !makeTree(root, files, 0, true)) {
+        std::fprintf(stderr, "cannot build the music folder\n");
+        return;
+    }
+    const QString findOut = base.filePath(QStringLiteral("find.m3u"));
+    std::vector<double> baseline, generator;
+    for (int i = 0; i < repetitions; ++i) {
+        baseline.push_back(double(peakOfProcess({"/bin/sh", "-c", findCommand(root, findOut, 1)})));
+        QDir(lists).removeRecursively();
+        QDir().mkpath(lists);
+        generator.push_back(double(peakOfProcess(
+            {"/proc/self/exe", "--generate", QFile::encodeName(root), QFile::encodeName(lists)})));
+    }
+    const double b = medianOf(baseline), g = medianOf(generator);
+    if (b <= 0 || g <= 0) {
+        std::fprintf(stderr, "a measured run failed\n");
+        return;
+    }
+    std::printf("%6d tracks in %d folders, peak resident size: find|sort %.1f MiB; generator "
+                "%.1f MiB, ratio %.2f\n",
+                files, files / filesPerFolder - 1, b / 1024, g / 1024, g / b);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The generator alone, as comparePeaks runs it.
+    if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
+        PlaylistWork work;
+        generatePlaylists(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), work, 1);
+        return 0;
+    }
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     double previousPerFile = 0;
     const struct
@@ -125,5 +193,6 @@ int main(int argc, char **argv)
         std::printf("\n");
         previousPerFile = perFile;
     }
+    comparePeaks(std::min(repetitions, 3));
     return 0;
 }
