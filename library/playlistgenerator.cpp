@@ -20,7 +20,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -352,22 +351,31 @@ bool writeAll(int fd, const char *text, size_t length)
     return true;
 }
 
-// One playlist file. Its text is gathered in memory. A list whose file already
-// holds exactly that text is left alone (a card rarely changes between two starts,
-// and rewriting a thousand lists costs far more than reading them); any other is
-// written whole to a hidden temporary file beside it, and later renamed into
-// place, so that a failed write (a full card) leaves the previous list whole. The
-// temporary file goes with the list when it was not put in place.
+// One playlist file, written as its lines come. A list whose file already holds
+// exactly that text is left alone (a card rarely changes between two starts, and
+// rewriting a thousand lists costs far more than reading them): the lines are
+// compared with the file as they come, and only from the first difference on is
+// a hidden temporary file beside it written, starting with the part that was the
+// same, to be renamed into place later, so that a failed write (a full card)
+// leaves the previous list whole. The temporary file goes with the list when it
+// was not put in place. Only one buffer of the text is held at a time.
 class Playlist
 {
 public:
     Playlist(const QString &directory, const QString &name, const QString &linePrefix)
         : m_directory(QFile::encodeName(directory)), m_path(QFile::encodeName(directory + name)),
-          m_prefix(QFile::encodeName(linePrefix))
+          m_prefix(QFile::encodeName(linePrefix)),
+          m_existingFd(open(m_path.constData(), O_RDONLY | O_CLOEXEC))
     {
     }
 
-    ~Playlist() { removeTemporary(); }
+    ~Playlist()
+    {
+        closeExisting();
+        if (m_temporaryFd >= 0)
+            close(m_temporaryFd);
+        removeTemporary();
+    }
 
     Playlist(const Playlist &) = delete;
     Playlist &operator=(const Playlist &) = delete;
@@ -375,31 +383,50 @@ public:
     // Adds the line prefix, `track` in UTF-8 and a line feed.
     void addLine(QStringView track)
     {
-        m_text += m_prefix;
-        const qsizetype used = m_text.size();
-        m_text.resize(used + track.size() * 3 + 1);
-        char *end = m_utf8.appendToBuffer(m_text.data() + used, track);
+        m_buffer += m_prefix;
+        const qsizetype used = m_buffer.size();
+        m_buffer.resize(used + track.size() * 3 + 1);
+        char *end = m_utf8.appendToBuffer(m_buffer.data() + used, track);
         *end++ = '\n';
-        m_text.truncate(end - m_text.constData());
+        m_buffer.truncate(end - m_buffer.constData());
+        flushWhenFull();
     }
 
-    // Writes the temporary file; false when there is nothing to put in place. The
-    // text is let go either way: a thousand lists wait for their place together.
+    // Adds the line prefix, `head`, `tail` (both UTF-8 already) and a line feed.
+    void addLine(QByteArrayView head, QByteArrayView tail)
+    {
+        m_buffer += m_prefix;
+        m_buffer += head;
+        m_buffer += tail;
+        m_buffer += '\n';
+        flushWhenFull();
+    }
+
+    // Completes the temporary file; false when there is nothing to put in place (the
+    // file held the text already, or writing failed). The buffers are let go either
+    // way: a thousand lists wait for their place together.
     bool stage()
     {
-        const bool unchanged = holdsText();
-        const QByteArray text = std::exchange(m_text, QByteArray());
-        if (unchanged)
-            return false;
-        QByteArray temporaryPath = m_directory + temporaryPattern;
-        // Created with 0666 less the umask, the mode a list written directly gets.
-        const int fd = g_mkstemp_full(temporaryPath.data(), O_WRONLY | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return false;
-        m_temporaryPath = std::move(temporaryPath);
-        const bool written = writeAll(fd, text.constData(), size_t(text.size()));
-        if (close(fd) == 0 && written)
-            return true;
+        flush();
+        m_buffer = QByteArray();
+        if (m_state == State::Same) {
+            char extra;
+            if (m_existingFd >= 0 && readSome(m_existingFd, &extra, 1) == 0) {
+                closeExisting();
+                return false;
+            }
+            diverge(); // the file is longer than the list, or unreadable
+        }
+        if (m_state == State::Written) {
+            const bool closed = close(m_temporaryFd) == 0;
+            m_temporaryFd = -1;
+            if (closed)
+                return true;
+        } else if (m_temporaryFd >= 0) {
+            close(m_temporaryFd);
+            m_temporaryFd = -1;
+        }
+        m_state = State::Failed;
         removeTemporary();
         return false;
     }
@@ -413,11 +440,99 @@ public:
     }
 
 private:
-    bool holdsText() const
+    static constexpr qsizetype bufferSize = 64 * 1024;
+
+    // Same: every byte so far is the file's own. Written: the text goes to the
+    // temporary file. Failed: nothing will be put in place.
+    enum class State { Same, Written, Failed };
+
+    void flushWhenFull()
     {
-        QFile existing(QFile::decodeName(m_path));
-        return existing.open(QIODevice::ReadOnly) && existing.size() == m_text.size() &&
-               existing.readAll() == m_text;
+        if (m_buffer.size() >= bufferSize)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_buffer.isEmpty())
+            return;
+        if (m_state == State::Same) {
+            if (sameAsExisting())
+                m_sameLength += size_t(m_buffer.size());
+            else
+                diverge();
+        }
+        if (m_state == State::Written &&
+            !writeAll(m_temporaryFd, m_buffer.constData(), size_t(m_buffer.size())))
+            m_state = State::Failed;
+        m_buffer.clear();
+    }
+
+    // Whether the file's next bytes are those of the buffer.
+    bool sameAsExisting()
+    {
+        if (m_existingFd < 0)
+            return false;
+        m_existing.resize(m_buffer.size());
+        return readSome(m_existingFd, m_existing.data(), size_t(m_existing.size())) ==
+                   ssize_t(m_buffer.size()) &&
+               m_existing == m_buffer;
+    }
+
+    // Starts the temporary file with the part of the text that was the file's own.
+    void diverge()
+    {
+        QByteArray temporaryPath = m_directory + temporaryPattern;
+        // Created with 0666 less the umask, the mode a list written directly gets.
+        m_temporaryFd = g_mkstemp_full(temporaryPath.data(), O_WRONLY | O_CLOEXEC, 0666);
+        if (m_temporaryFd < 0) {
+            m_state = State::Failed;
+            closeExisting();
+            return;
+        }
+        m_temporaryPath = std::move(temporaryPath);
+        m_state = copySame() ? State::Written : State::Failed;
+        closeExisting();
+    }
+
+    bool copySame()
+    {
+        m_existing.resize(std::min<qsizetype>(bufferSize, qsizetype(m_sameLength)));
+        for (off_t done = 0; done < off_t(m_sameLength);) {
+            const size_t wanted = std::min(size_t(m_existing.size()), m_sameLength - size_t(done));
+            const ssize_t got = pread(m_existingFd, m_existing.data(), wanted, done);
+            if (got <= 0 && !(got < 0 && errno == EINTR))
+                return false;
+            if (got > 0 && !writeAll(m_temporaryFd, m_existing.constData(), size_t(got)))
+                return false;
+            done += std::max<ssize_t>(got, 0);
+        }
+        return true;
+    }
+
+    // Reads up to `length` bytes, across partial reads; the count read, or -1.
+    static ssize_t readSome(int fd, char *into, size_t length)
+    {
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t got = read(fd, into + done, length - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += size_t(got);
+        }
+        return ssize_t(done);
+    }
+
+    void closeExisting()
+    {
+        if (m_existingFd >= 0)
+            close(m_existingFd);
+        m_existingFd = -1;
+        m_existing = QByteArray();
     }
 
     void removeTemporary()
@@ -432,7 +547,12 @@ private:
     QByteArray m_path;
     QByteArray m_temporaryPath;
     QByteArray m_prefix;
-    QByteArray m_text;
+    QByteArray m_buffer;   // the lines not yet compared or written
+    QByteArray m_existing; // the file's bytes compared with them
+    int m_existingFd;
+    int m_temporaryFd = -1;
+    size_t m_sameLength = 0; // bytes of the text that are the file's own
+    State m_state = State::Same;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
@@ -629,26 +749,57 @@ private:
     std::map<QByteArray, std::set<QByteArray>> m_written; // list names by folder
 };
 
-// All tracks in plain code-unit order. The paths are distinct, so the order is the
-// same whatever the sort; sorting each folder's tracks and the folders (each
-// followed by its "/", which ends every comparison between two folders' paths)
-// and merging the result with the loose tracks is much cheaper than sorting
-// every full path.
-QStringList allTracksInOrder(const QStringList &looseTracks,
-                             std::vector<std::pair<QString, QStringList>> folders)
+// The tracks of a sub-folder of the root, in plain code-unit order, compactly:
+// UTF-8 lines, each ended by a line feed.
+struct FolderInOrder
 {
-    std::sort(folders.begin(), folders.end());
-    QStringList inFolders;
-    for (auto &[folderKey, tracks] : folders) {
-        tracks.sort(Qt::CaseSensitive);
-        for (const QString &track : std::as_const(tracks))
-            inFolders.append(folderKey + track);
+    QString key; // the folder's name and "/"
+    QByteArray tracks;
+};
+
+FolderInOrder folderInOrder(const QString &key, QStringList tracks)
+{
+    tracks.sort(Qt::CaseSensitive);
+    FolderInOrder folder{key, QByteArray()};
+    qsizetype length = 0;
+    for (const QString &track : std::as_const(tracks))
+        length += track.size() * 3 + 1;
+    folder.tracks.reserve(length);
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    for (const QString &track : std::as_const(tracks)) {
+        folder.tracks += utf8.encode(track);
+        folder.tracks += '\n';
     }
-    QStringList all;
-    all.reserve(looseTracks.size() + inFolders.size());
-    std::merge(looseTracks.cbegin(), looseTracks.cend(), inFolders.cbegin(), inFolders.cend(),
-               std::back_inserter(all));
-    return all;
+    folder.tracks.squeeze();
+    return folder;
+}
+
+// Writes all tracks in plain code-unit order. The paths are distinct, so the order
+// is the same whatever the sort. The paths below one folder are next to each other
+// in that order, as every one starts with the folder's name and "/", which no loose
+// track holds: the folders' tracks, each sorted on its own, follow each other in
+// their folders' order, and each loose track goes before the first folder whose
+// key is greater, which is much cheaper than sorting every full path and holds
+// no full path in memory.
+void writeAllTracks(Playlist &list, const QStringList &looseTracks,
+                    std::vector<FolderInOrder> folders)
+{
+    std::sort(folders.begin(), folders.end(),
+              [](const FolderInOrder &a, const FolderInOrder &b) { return a.key < b.key; });
+    auto loose = looseTracks.cbegin();
+    for (FolderInOrder &folder : folders) {
+        for (; loose != looseTracks.cend() && *loose < folder.key; ++loose)
+            list.addLine(*loose);
+        const QByteArray key = folder.key.toUtf8();
+        for (qsizetype start = 0; start < folder.tracks.size();) {
+            const qsizetype end = folder.tracks.indexOf('\n', start);
+            list.addLine(key, QByteArrayView(folder.tracks).sliced(start, end - start));
+            start = end + 1;
+        }
+        folder.tracks = QByteArray();
+    }
+    for (; loose != looseTracks.cend(); ++loose)
+        list.addLine(*loose);
 }
 
 } // namespace
@@ -688,17 +839,19 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
 
     const ScannedFolder rootFolder(root, nullptr);
     FolderEntries rootEntries = rootFolder.list(true, rules);
-    work.allTracks = std::move(rootEntries.tracks);
-    work.allTracks.sort(Qt::CaseSensitive);
+    QStringList loose = std::move(rootEntries.tracks);
+    loose.sort(Qt::CaseSensitive);
+    work.trackCount = loose.size();
 
-    // The loose-tracks list is gathered first and put in place last.
+    // The loose-tracks list is written first and put in place last.
     auto looseTracks = std::make_unique<Playlist>(listDir, looseTracksListName(), linePrefix);
-    for (const QString &track : std::as_const(work.allTracks))
+    for (const QString &track : std::as_const(loose))
         looseTracks->addLine(track);
 
     work.musicFolders = std::move(rootEntries.folders);
     work.folderTracks.clear();
-    std::vector<std::pair<QString, QStringList>> folders;
+    std::vector<FolderInOrder> folders;
+    folders.reserve(size_t(work.musicFolders.size()));
     std::vector<Album> albums;
     for (const QString &folder : std::as_const(work.musicFolders)) {
         const QString folderPrefix = folder + QLatin1Char('/');
@@ -713,13 +866,12 @@ void generatePlaylists(const QString &root, const QString &playlistDir, Playlist
         placement.stage(std::move(folderList));
         for (Album &album : albums)
             albumFolders.stage(placement, folder, linePrefix + folderPrefix, std::move(album));
-        folders.emplace_back(folderPrefix, work.folderTracks);
+        work.trackCount += work.folderTracks.size();
+        folders.push_back(folderInOrder(folderPrefix, work.folderTracks));
     }
 
-    work.allTracks = allTracksInOrder(work.allTracks, std::move(folders));
     auto everyTrack = std::make_unique<Playlist>(listDir, allTracksListName(), linePrefix);
-    for (const QString &track : std::as_const(work.allTracks))
-        everyTrack->addLine(track);
+    writeAllTracks(*everyTrack, loose, std::move(folders));
     placement.stage(std::move(everyTrack));
 
     placement.stage(std::move(looseTracks));

@@ -25,10 +25,10 @@ inline QString allTracksListName()
     return QStringLiteral("Все треки.m3u");
 }
 
-// The generator's working lists; they keep their last contents afterwards.
+// What the generator found. The tracks themselves are in the lists it wrote.
 struct PlaylistWork
 {
-    QStringList allTracks;    // paths below the root
+    qsizetype trackCount = 0; // the lines of the list of all tracks
     QStringList folderTracks; // paths below the last sub-folder of the root
     QStringList musicFolders; // names of the root's sub-folders
 };

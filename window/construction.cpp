@@ -162,16 +162,15 @@ void TovelPlayer::PlayListGen()
     PlaylistWork work;
     const QString root = musicRoot();
     generatePlaylists(root, playlistDir, work, scan);
-    allTracks = work.allTracks;
-    folderTracks = work.folderTracks;
-    musicFolders = work.musicFolders;
-    trackIt = allTracks.cend();
-    folderIt = musicFolders.cend();
+    // The tracks themselves stay in the lists: a large library would otherwise be
+    // held twice, here and in the player.
+    trackCount = work.trackCount;
+    musicFolders = std::move(work.musicFolders);
 
     // A player with nothing to play would show an empty screen: say why, and how to
     // reach the tracks.
     noTracksTitle.clear();
-    if (allTracks.isEmpty()) {
+    if (trackCount == 0) {
         noTracksTitle = tr("Нет треков в %1").arg(root);
         qWarning("tovel: %s", qPrintable(noTracksAdvice(root, scan, config)));
     }

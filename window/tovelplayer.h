@@ -277,8 +277,9 @@ public:
     QString baseDir;
     QString skinDir;
 
-    QStringList folderTracks, allTracks, musicFolders;
-    QStringList::const_iterator trackIt, folderIt;
+    // The lines of the list of all tracks, and the music folder's sub-folders.
+    qsizetype trackCount = 0;
+    QStringList musicFolders;
     // Whether the lists include one per album ("Lists" is "albums").
     bool albumLists = false;
     // When the music folder has no track within reach, what the title box shows while

@@ -109,6 +109,13 @@ protected:
             text += QFile::encodeName(root) + '/' + track + '\n';
         return text;
     }
+    QByteArray lines(const QStringList &tracks) const
+    {
+        QByteArray text;
+        for (const QString &track : tracks)
+            text += (root + QLatin1Char('/') + track).toUtf8() + '\n';
+        return text;
+    }
 };
 
 QStringList sorted(QStringList names)
@@ -128,7 +135,7 @@ TEST_F(MusicCard, MainExampleGivesTheFourListsByteForByte)
     EXPECT_EQ(list(allTracksList), lines({"B.mp3", "Rock/B.mp3", "Rock/a.wav", "a.ogg"}));
     EXPECT_EQ(work.musicFolders, QStringList({"jazz", "Rock"}));
     EXPECT_EQ(work.folderTracks, QStringList({"a.wav", "B.mp3"}));
-    EXPECT_EQ(work.allTracks, QStringList({"B.mp3", "Rock/B.mp3", "Rock/a.wav", "a.ogg"}));
+    EXPECT_EQ(work.trackCount, 4);
 }
 
 // The names that appear in `lists` while `run` runs, in order, for the inotify
@@ -476,8 +483,8 @@ TEST_F(MusicCard, EveryFolderWhoseListNameFitsGetsItsList)
     EXPECT_EQ(listNames(), sorted({looseTracksList, allTracksList, fits + ".m3u",
                                    fitsInTwoByteLetters + ".m3u"}))
         << "the list that cannot be named leaves no temporary file";
-    EXPECT_EQ(work.allTracks,
-              QStringList({fits + "/a.mp3", tooLong + "/a.mp3", fitsInTwoByteLetters + "/a.mp3"}));
+    EXPECT_EQ(list(allTracksList), lines(QStringList({fits + "/a.mp3", tooLong + "/a.mp3",
+                                                      fitsInTwoByteLetters + "/a.mp3"})));
 }
 
 // A one-level scan takes a link as the folder it leads to, as the phone's listing
@@ -563,7 +570,8 @@ TEST_F(MusicCard, ListingOrderIsThatOfQDir)
             allByQDir << folder + '/' + track;
     }
     allByQDir.sort(Qt::CaseSensitive);
-    EXPECT_EQ(work.allTracks, allByQDir);
+    EXPECT_EQ(list(allTracksList), lines(allByQDir));
+    EXPECT_EQ(work.trackCount, allByQDir.size());
 }
 
 // One music card and what the lists hold at each scan depth.

@@ -2,6 +2,7 @@
 // input that must still give a window.
 #include "windowtest.h"
 
+#include "playlistgenerator.h"
 #include "skinpictures.h"
 #include "texthelpers.h"
 
@@ -257,9 +258,12 @@ TEST_F(WindowTest, WritesThePlaylistsIntoTheBaseDirectory)
     QFile::remove(qEnvironmentVariable("TOVEL_MUSIC_DIR") + "/a.mp3");
     writeFile(qEnvironmentVariable("TOVEL_MUSIC_DIR") + "/a.mp3", "x");
     build();
-    EXPECT_TRUE(window->allTracks.contains("a.mp3"));
-    EXPECT_TRUE(window->trackIt == window->allTracks.cend());
-    EXPECT_FALSE(QDir(baseDir + "/.xmms/Playlist").entryList(QDir::Files).isEmpty());
+    QFile all(baseDir + "/.xmms/Playlist/" + allTracksListName());
+    ASSERT_TRUE(all.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = all.readAll().split('\n');
+    EXPECT_TRUE(
+        lines.contains(QFile::encodeName(qEnvironmentVariable("TOVEL_MUSIC_DIR")) + "/a.mp3"));
+    EXPECT_EQ(window->trackCount, lines.size() - 1) << "one line feed ends every line";
     QFile::remove(qEnvironmentVariable("TOVEL_MUSIC_DIR") + "/a.mp3");
 }
 

@@ -4,6 +4,7 @@
 #include "playlistgenerator.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -13,9 +14,9 @@ namespace {
 
 // The ScanDepth a track needs: its folder levels below the root's sub-folders and
 // that sub-folder itself; a loose track (in the root) is reached at any depth.
-int depthNeeded(const QString &pathBelowRoot)
+int depthNeeded(QByteArrayView pathBelowRoot)
 {
-    return std::max<int>(1, pathBelowRoot.count(QLatin1Char('/')));
+    return std::max<int>(1, int(pathBelowRoot.count('/')));
 }
 
 } // namespace
@@ -42,10 +43,19 @@ int scanMusic(int argc, char **argv, const char *configPath, const char *folder)
     scan.trackTypes = readTrackTypes(config);
     generatePlaylists(root, lists.path(), work, scan);
 
+    // Every line of the list of all tracks is the root, "/" and the path below it.
+    QFile allTracks(lists.filePath(allTracksListName()));
+    if (!allTracks.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "tovel-skin: cannot read the list of all tracks: %s\n",
+                     qPrintable(allTracks.errorString()));
+        return 2;
+    }
+    const qsizetype prefixLength = QFile::encodeName(root + QLatin1Char('/')).size();
     int reached = 0;
     int deepest = 0;
-    for (const QString &track : std::as_const(work.allTracks)) {
-        const int needed = depthNeeded(track);
+    while (!allTracks.atEnd()) {
+        const QByteArray line = allTracks.readLine();
+        const int needed = depthNeeded(QByteArrayView(line).sliced(prefixLength));
         if (needed <= scanDepth)
             ++reached;
         deepest = std::max(deepest, needed);
