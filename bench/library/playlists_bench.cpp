@@ -93,25 +93,60 @@ double timeGenerator(const QString &root, const QString &lists, bool fresh, int 
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Runs `argv` and gives the largest peak resident size, in KiB, of it and of the
-// processes it waited for (a shell's pipeline), or -1.
-long peakOfProcess(const std::vector<QByteArray> &arguments)
+// The peak resident size a process reports counts the part before its exec, when
+// it was a copy of the process that forked it: this one, grown by the timings. So
+// each measured program is started by a fresh, small copy of this program
+// (`--peak-of`), which prints the largest peak of the processes it waited for.
+int reportPeakOf(char **argv)
 {
-    std::vector<char *> argv;
-    for (const QByteArray &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.constData()));
-    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        execv(argv[0], argv.data());
+        execv(argv[0], argv);
         _exit(127);
     }
     int status = 0;
-    struct rusage usage = {};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
+        return 1;
+    struct rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
+}
+
+// Runs `arguments` through `--peak-of` and gives its peak resident size in KiB,
+// or -1.
+long peakOfProcess(const std::vector<QByteArray> &arguments)
+{
+    static const QByteArray self =
+        QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    std::vector<char *> argv{const_cast<char *>(self.constData()), const_cast<char *>("--peak-of")};
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    int output[2];
+    if (pipe(output) != 0)
         return -1;
-    return usage.ru_maxrss;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        close(output[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    char text[32] = {};
+    size_t length = 0;
+    for (ssize_t got; length < sizeof text - 1 &&
+                      (got = read(output[0], text + length, sizeof text - 1 - length)) > 0;)
+        length += size_t(got);
+    close(output[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || length == 0)
+        return -1;
+    return std::atol(text);
 }
 
 // The generator's and `find | sort`'s peaks on a folder of 100,000 tracks, each the
@@ -149,6 +184,8 @@ void comparePeaks(int repetitions)
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--peak-of") == 0)
+        return reportPeakOf(argv + 2);
     // The generator alone, as comparePeaks runs it.
     if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
         PlaylistWork work;
