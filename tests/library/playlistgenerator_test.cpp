@@ -200,6 +200,62 @@ TEST_F(MusicCard, ListsChangedByHandAreWrittenAgain)
     EXPECT_EQ(list("jazz.m3u"), QByteArray());
 }
 
+// Lists many times longer than the part of them the generator holds at once,
+// compared and rewritten piece by piece.
+TEST_F(MusicCard, LongListsDifferingAnywhereAreWrittenWhole)
+{
+    for (int i = 0; i < 3000; ++i)
+        add(QString("Big/%1 a track name long enough to fill the list.mp3")
+                .arg(i, 4, 10, QChar('0')));
+    add("Small/a.mp3");
+    generate();
+    const QByteArray big = list("Big.m3u");
+    ASSERT_GT(big.size(), 3 * 64 * 1024);
+    const qsizetype late = big.size() * 3 / 4;
+    const QString path = lists + "/Big.m3u";
+    const auto write = [&](const QByteArray &text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    };
+    QByteArray flipped = big;
+    flipped[late] = flipped[late] == 'x' ? 'y' : 'x';
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> edit;
+    } edits[] = {
+        {"cut short late", [&] { write(big.left(late)); }},
+        {"longer", [&] { write(big + "/extra.mp3\n"); }},
+        {"one byte changed late", [&] { write(flipped); }},
+        {"emptied", [&] { write(QByteArray()); }},
+        {"removed", [&] { QFile::remove(path); }},
+    };
+    for (const auto &edit : edits) {
+        edit.edit();
+        EXPECT_EQ(placedLists(lists, [&] { generate(); }), QStringList({"Big.m3u"})) << edit.what;
+        EXPECT_TRUE(list("Big.m3u") == big) << edit.what;
+    }
+    EXPECT_EQ(placedLists(lists, [&] { generate(); }), QStringList()) << "all unchanged";
+
+    // The music changes at the end: the old list is longer than the new one, then
+    // the new one longer than the old.
+    const QString last = "Big/2999 a track name long enough to fill the list.mp3";
+    ASSERT_TRUE(QFile::remove(root + '/' + last));
+    generate();
+    const QByteArray lastLine = lines({qPrintable(last)});
+    EXPECT_TRUE(list("Big.m3u") == big.chopped(lastLine.size()));
+    EXPECT_EQ(work.trackCount, 3000);
+    add(last);
+    generate();
+    EXPECT_TRUE(list("Big.m3u") == big);
+    EXPECT_TRUE(list(allTracksList) == big + lines({"Small/a.mp3"}));
+    EXPECT_EQ(QDir(lists).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")),
+              QStringList())
+        << "no temporary file stays";
+}
+
 TEST_F(MusicCard, FoldersNamedLikeTheFixedListsLoseToThem)
 {
     add("loose.mp3");
