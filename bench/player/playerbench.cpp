@@ -348,7 +348,7 @@ void joinFigures(const std::string &first, const std::string &second)
 }
 
 // Reads what a sink writes into a FIFO as it plays, and notes when the first sample
-// that is not silence arrives.
+// louder than the armed level arrives (by default the first that is not silence).
 class SoundWatch
 {
 public:
@@ -368,12 +368,13 @@ public:
         reader.join();
         unlink(path.c_str());
     }
-    // From now on, the next sound heard is what counts.
-    void arm()
+    // From now on, the next sample beyond `level` is what counts.
+    void arm(int level = 0)
     {
         std::lock_guard<std::mutex> guard(lock);
         heard = false;
         armed = true;
+        above = level;
     }
     // The time from `since` to the sound, or -1 when none came within 5 s.
     double millisecondsUntilSound(Clock::time_point since)
@@ -398,9 +399,9 @@ private:
             int fd = open(path.c_str(), O_RDONLY); // waits for a writer
             ssize_t got;
             while (fd >= 0 && (got = ::read(fd, samples.data(), samples.size() * 2)) > 0) {
-                bool sound = std::any_of(samples.begin(), samples.begin() + got / 2,
-                                         [](int16_t v) { return v != 0; });
                 std::lock_guard<std::mutex> guard(lock);
+                bool sound = std::any_of(samples.begin(), samples.begin() + got / 2,
+                                         [this](int16_t v) { return std::abs(v) > above; });
                 if (sound && armed && !heard) {
                     heard = true;
                     armed = false;
@@ -415,12 +416,17 @@ private:
     std::atomic<bool> stopping{false};
     std::mutex lock;
     bool armed = false, heard = false;
+    int above = 0;
     Clock::time_point heardAt;
 };
 
 std::string fifoSink(const std::string &fifo)
 {
-    return "audioconvert ! audio/x-raw,format=S16LE ! filesink sync=true location=" + fifo;
+    // Unbuffered: filesink otherwise holds back 64 KiB, over a third of a second of
+    // audio, before its first write.
+    return "audioconvert ! audio/x-raw,format=S16LE ! filesink sync=true buffer-mode=unbuffered "
+           "location=" +
+           fifo;
 }
 
 // From silence to a tone by the next command, against a bare playbin making the
@@ -476,12 +482,16 @@ void switchFigures(const std::string &silence, const std::string &tone)
                 median(daemonMs), median(bareMs), switches, median(daemonMs) / median(bareMs));
 }
 
-// From silence to a tone by a volume change (0 to full) while playing, against a
-// bare playbin's own volume making the same change into the same sink.
+// From silence to a tone by a volume change (0 to full) while playing, and from a
+// quiet tone to a loud one by an equalizer band change, against a bare playbin's own
+// volume making the first change into the same sink.
 void volumeFigures(const std::string &tone)
 {
     const int changes = 5;
-    std::vector<double> daemonMs, bareMs;
+    // The 440 Hz tone at 0.8 of full scale, all bands at -20 dB, peaks near 800;
+    // the band around it raised to +12 dB brings it to full scale.
+    const int toneBand = 4, loud = 10000;
+    std::vector<double> daemonMs, bandMs, bareMs;
     {
         SoundWatch watch(directory + "/daemon-volume.fifo");
         pid_t pid = startDaemon(60, {tone}, fifoSink(watch.path));
@@ -495,6 +505,19 @@ void volumeFigures(const std::string &tone)
             auto since = Clock::now();
             xmms_remote_set_volume(60, 100, 100);
             daemonMs.push_back(watch.millisecondsUntilSound(since));
+            xmms_remote_stop(60);
+        }
+        for (int i = 0; i < changes; ++i) {
+            const float quiet[XMMS_EQ_BAND_COUNT] = {-20, -20, -20, -20, -20,
+                                                     -20, -20, -20, -20, -20};
+            xmms_remote_set_eq(60, 0, quiet);
+            xmms_remote_set_playlist_pos(60, 0);
+            xmms_remote_play(60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            watch.arm(loud);
+            auto since = Clock::now();
+            xmms_remote_set_eq_band(60, toneBand, 12);
+            bandMs.push_back(watch.millisecondsUntilSound(since));
             xmms_remote_stop(60);
         }
         xmms_remote_quit(60);
@@ -525,6 +548,9 @@ void volumeFigures(const std::string &tone)
     std::printf("volume command until the level changes: daemon %.1f ms, bare playbin's own "
                 "volume %.1f ms (medians of %d): ratio %.2f (target at most 2)\n",
                 median(daemonMs), median(bareMs), changes, median(daemonMs) / median(bareMs));
+    std::printf("equalizer band change until heard: daemon %.1f ms, bare playbin's own volume "
+                "%.1f ms (medians of %d): ratio %.2f (target at most 2)\n",
+                median(bandMs), median(bareMs), changes, median(bandMs) / median(bareMs));
 }
 
 // Conversations per second of `clients` threads asking the playlist length.
