@@ -1,4 +1,5 @@
 #include "basefolder.h"
+#include "filesizesignal.h"
 #include "playerconfig.h"
 #include "regularfileopen.h"
 #include "tovelsettings.h"
@@ -8,8 +9,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include <csignal>
 
 namespace {
 
@@ -23,32 +22,6 @@ bool holdsPlayer(const QString &dir)
 
 // Configs are small; one larger than this is not the front end's.
 constexpr qint64 maxConfigBytes = 1 << 20;
-
-// A write past the file size limit (RLIMIT_FSIZE) raises SIGXFSZ, whose default
-// ends the process; ignored, the write fails with EFBIG as on a full disk and is
-// reported.
-class FileSizeSignalIgnored
-{
-public:
-    FileSizeSignalIgnored()
-    {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        m_changed = sigaction(SIGXFSZ, &ignore, &m_previous) == 0;
-    }
-    ~FileSizeSignalIgnored()
-    {
-        if (m_changed)
-            sigaction(SIGXFSZ, &m_previous, nullptr);
-    }
-    FileSizeSignalIgnored(const FileSizeSignalIgnored &) = delete;
-    FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
-
-private:
-    struct sigaction m_previous = {};
-    bool m_changed = false;
-};
 
 // A config that names no skin gets a group naming ours; a later group of the same
 // name wins, so the user's other settings stay as they are. Written through a

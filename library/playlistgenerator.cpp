@@ -1,5 +1,6 @@
 #include "playlistgenerator.h"
 
+#include "filesizesignal.h"
 #include "texthelpers.h"
 #include "tovelsettings.h"
 
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -596,35 +596,6 @@ void removeLeftoverTemporaries(const QString &directory)
     }
     closedir(dir);
 }
-
-// A write past the file size limit (RLIMIT_FSIZE) raises SIGXFSZ, whose default
-// action ends the whole program. While the lists are written the signal is
-// ignored, so such a write fails with EFBIG like one to a full card and the old
-// list stays; the previous disposition comes back afterwards.
-class FileSizeSignalIgnored
-{
-public:
-    FileSizeSignalIgnored()
-    {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        m_changed = sigaction(SIGXFSZ, &ignore, &m_previous) == 0;
-    }
-
-    ~FileSizeSignalIgnored()
-    {
-        if (m_changed)
-            sigaction(SIGXFSZ, &m_previous, nullptr);
-    }
-
-    FileSizeSignalIgnored(const FileSizeSignalIgnored &) = delete;
-    FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
-
-private:
-    struct sigaction m_previous = {};
-    bool m_changed = false;
-};
 
 // The staged lists, put in place in the order they were written once their data is
 // on the card: one flush of the file system for all of them rather than one per
