@@ -10,6 +10,7 @@
 // bytes and the growth of the resident size over many changes between large covers.
 #include "answeringpeer.h"
 #include "baseline.h"
+#include "benchfolder.h"
 #include "covertrack.h"
 #include "tovelplayer.h"
 #include "xmmsctrl.h"
@@ -53,22 +54,6 @@ long residentKiB()
         std::fclose(statm);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-bool prepareBaseDir()
-{
-    const QString skin = "./.xmms/Skins/cover/";
-    if (!QDir().mkpath(skin) || !QDir().mkpath("./.xmms/Playlist"))
-        return false;
-    const QDir source(TOVEL_COVER_SKIN_DIR);
-    for (const QString &name : source.entryList(QDir::Files))
-        if (!QFile::copy(source.filePath(name), skin + name))
-            return false;
-    QFile config("./.xmms/config");
-    if (!config.open(QIODevice::WriteOnly))
-        return false;
-    config.write("[Winskin]\nCurrentSkin = cover\n");
-    return true;
 }
 
 // A photograph-like picture: smooth shading with some detail, so that it compresses
@@ -121,25 +106,14 @@ struct ChangeKind
 
 int main(int argc, char **argv)
 {
-    const char *outer = getenv("TMPDIR");
-    std::string directory = std::string(outer && *outer ? outer : "/tmp") + "/tovel-bench-XXXXXX";
-    if (!mkdtemp(directory.data()))
-        return 1;
-    for (const char *sub : {"/tmp", "/run", "/music", "/base"})
-        QDir().mkpath(QString::fromStdString(directory + sub));
-    QFile::setPermissions(QString::fromStdString(directory + "/run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("TMPDIR", (directory + "/tmp").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (directory + "/run").c_str(), 1);
-    setenv("TOVEL_MUSIC_DIR", (directory + "/music").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (chdir((directory + "/base").c_str()) != 0)
+    const std::string directory = enterBenchFolder();
+    if (directory.empty())
         return 1;
 
     int failures = 0;
     {
         QApplication app(argc, argv);
-        if (!prepareBaseDir()) {
+        if (!prepareBaseDir("cover", TOVEL_COVER_SKIN_DIR)) {
             std::fprintf(stderr, "cannot prepare the base directory\n");
             return 1;
         }

@@ -4,6 +4,7 @@
 // as a share of the 50 ms refresh budget and the ratio tick / (frame + bare).
 #include "answeringpeer.h"
 #include "baseline.h"
+#include "benchfolder.h"
 #include "tovelplayer.h"
 #include "xmmsctrl.h"
 
@@ -29,22 +30,6 @@ namespace {
 
 int sink;
 
-bool prepareBaseDir()
-{
-    const QString skin = "./.xmms/Skins/default/";
-    if (!QDir().mkpath(skin) || !QDir().mkpath("./.xmms/Playlist"))
-        return false;
-    const QDir source(TOVEL_DEFAULT_SKIN_DIR);
-    for (const QString &name : source.entryList(QDir::Files))
-        if (!QFile::copy(source.filePath(name), skin + name))
-            return false;
-    QFile config("./.xmms/config");
-    if (!config.open(QIODevice::WriteOnly))
-        return false;
-    config.write("[Winskin]\nCurrentSkin = default\n");
-    return true;
-}
-
 std::string ints(std::initializer_list<int32_t> values)
 {
     std::string data;
@@ -57,25 +42,14 @@ std::string ints(std::initializer_list<int32_t> values)
 
 int main(int argc, char **argv)
 {
-    const char *outer = getenv("TMPDIR");
-    std::string directory = std::string(outer && *outer ? outer : "/tmp") + "/tovel-bench-XXXXXX";
-    if (!mkdtemp(directory.data()))
-        return 1;
-    for (const char *sub : {"/tmp", "/run", "/music", "/base"})
-        QDir().mkpath(QString::fromStdString(directory + sub));
-    QFile::setPermissions(QString::fromStdString(directory + "/run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("TMPDIR", (directory + "/tmp").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (directory + "/run").c_str(), 1);
-    setenv("TOVEL_MUSIC_DIR", (directory + "/music").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (chdir((directory + "/base").c_str()) != 0)
+    const std::string directory = enterBenchFolder();
+    if (directory.empty())
         return 1;
 
     int failures = 0;
     {
         QApplication app(argc, argv);
-        if (!prepareBaseDir()) {
+        if (!prepareBaseDir("default", TOVEL_DEFAULT_SKIN_DIR)) {
             std::fprintf(stderr, "cannot prepare the base directory\n");
             return 1;
         }
