@@ -39,8 +39,8 @@ void AnsweringPeer::answer(AnsweringLoop::Conversation &conversation)
     if (xmms_command_has_value_reply(command)) {
         std::lock_guard<std::mutex> lock(mutex_);
         auto scripted = replies_.find(command);
-        answer = control::replyPacket(
-            command, scripted != replies_.end() ? scripted->second : std::string(4, '\0'));
+        answer = control::replyPacket(command, scripted != replies_.end() ? scripted->second
+                                                                          : std::string(4, '\0'));
     }
     // One write for both packets: the peer should cost as little as it can.
     conversation.send(answer + control::replyPacket(command, ""));

@@ -386,7 +386,8 @@ TEST_F(FirstStart, SetsUpTheBaseFolderShowsThePlayerScreenAndPlays)
 
     const QByteArray config = readFile(base + "/.xmms/config");
     EXPECT_TRUE(config.startsWith("[Winskin]\nCurrentSkin=default\n\n[Tovel]\n")) << config.data();
-    EXPECT_EQ(QDir(base + "/.xmms/Skins/default").entryList(QDir::Files), sourceSkinFiles("default"));
+    EXPECT_EQ(QDir(base + "/.xmms/Skins/default").entryList(QDir::Files),
+              sourceSkinFiles("default"));
     EXPECT_EQ(readFile(base + "/.xmms/Skins/default/skin.ini"),
               readFile(prefix + "/share/tovel/skins/default/skin.ini"));
     EXPECT_EQ(readFile(base + QString::fromUtf8("/.xmms/Playlist/Все треки.m3u")),

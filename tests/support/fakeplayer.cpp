@@ -60,8 +60,7 @@ FakePlayer::FakePlayer(int session)
         changed_.notify_all();
     };
     std::string error;
-    if (!loop_.start(control::socketPath(session), std::move(handlers), std::nullopt,
-                     &error))
+    if (!loop_.start(control::socketPath(session), std::move(handlers), std::nullopt, &error))
         throw std::runtime_error("FakePlayer: " + error);
 }
 
