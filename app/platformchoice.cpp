@@ -31,7 +31,7 @@ std::string platformArgument(int argc, char **argv)
     return {};
 }
 
-// The framebuffer of a linuxfb specification ("linuxfb:fb=/dev/fb1:size=..."): its
+// The framebuffer a linuxfb platform string names ("linuxfb:fb=/dev/fb1:size=..."): its
 // fb= option, else Qt's default.
 std::string framebufferOf(const std::string &spec)
 {
