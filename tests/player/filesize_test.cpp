@@ -11,15 +11,20 @@ class FileSizeLimit : public PlayerTest
 
 TEST_F(FileSizeLimit, PlaysUnderItAndReportsAWritePastIt)
 {
-    // One second recorded is 352,800 bytes of samples and a header.
+    // One second recorded is 352,800 bytes of samples and a header. Held in a
+    // buffer larger than that, the recording is written only as the output ends
+    // at the exit.
     struct Case
     {
         const char *what;
         long blocks; // of 1024 bytes, as ulimit -f counts them
+        const char *sinkOptions;
         bool wholeRecording;
     } cases[] = {
-        {"ulimit -f 1000", 1000, true},
-        {"a limit below the recording", 100, false},
+        {"ulimit -f 1000", 1000, "", true},
+        {"a limit below the recording", 100, "", false},
+        {"a limit below the recording, written at the exit", 100,
+         " buffer-mode=full buffer-size=1048576", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -28,7 +33,8 @@ TEST_F(FileSizeLimit, PlaysUnderItAndReportsAWritePastIt)
         Daemon player(home, Daemon::freshSession());
         player.fileSizeLimit = c.blocks * 1024;
         std::string wav = home + "/heard.wav";
-        ASSERT_TRUE(player.start({tracks().wav}, {"TOVEL_AUDIO_SINK=" + recordingSink(wav)}));
+        ASSERT_TRUE(player.start({tracks().wav},
+                                 {"TOVEL_AUDIO_SINK=" + recordingSink(wav) + c.sinkOptions}));
         ASSERT_TRUE(eventually([&] { return player.running(); })) << player.errors();
         xmms_remote_play(player.session);
         EXPECT_TRUE(eventually([&] { return xmms_remote_is_playing(player.session) == 0; }));
