@@ -2,8 +2,10 @@
 
 #include "audiosink.h"
 
+#include <algorithm>
 #include <gst/audio/gstaudiobasesink.h>
 #include <gst/base/gstbasesink.h>
+#include <vector>
 
 namespace {
 
@@ -15,38 +17,38 @@ GstElement *make(const char *factory, const char *name)
     return element;
 }
 
-// Whether `sink` (an element or a bin of them) waits for the clock: a recording
-// sink that does not is fed as fast as playbin decodes, as it was before.
-bool syncsToClock(GstElement *sink)
+// The base sinks of `sink`, an element or a bin of them.
+std::vector<GstElement *> baseSinks(GstElement *sink)
 {
-    if (GST_IS_BASE_SINK(sink))
-        return gst_base_sink_get_sync(GST_BASE_SINK(sink));
-    if (!GST_IS_BIN(sink))
-        return true;
-    bool sync = true;
+    if (GST_IS_BASE_SINK(sink) || !GST_IS_BIN(sink))
+        return {sink};
+    std::vector<GstElement *> sinks;
     GstIterator *children = gst_bin_iterate_recurse(GST_BIN(sink));
     GValue item = G_VALUE_INIT;
     while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
         auto *child = GST_ELEMENT(g_value_get_object(&item));
-        if (GST_IS_BASE_SINK(child) && !gst_base_sink_get_sync(GST_BASE_SINK(child)))
-            sync = false;
+        if (GST_IS_BASE_SINK(child))
+            sinks.push_back(child);
         g_value_reset(&item);
     }
     g_value_unset(&item);
     gst_iterator_free(children);
-    return sync;
+    return sinks;
 }
 
 // A sound card keeps time of its own, never quite the clock the hand-over keeps.
 // The hand-over already gives each buffer when it is due, so the card plays what
 // comes as it comes: fitted to the other clock it would drop samples wherever the
 // two part, and nearly all of them on a card that takes samples faster than real
-// time (as ALSA's null device does). A sink the user described is left as written.
+// time (as ALSA's null device does). The null sink has no time to keep, and would
+// only wait for the clock a second time. A sink the user described is left as
+// written.
 void playAsHandedOver(GstElement *sink)
 {
     GstElementFactory *factory = gst_element_get_factory(sink);
     const char *name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
-    if (GST_IS_AUDIO_BASE_SINK(sink) || g_strcmp0(name, "autoaudiosink") == 0)
+    if (GST_IS_AUDIO_BASE_SINK(sink) || g_strcmp0(name, "autoaudiosink") == 0 ||
+        g_strcmp0(name, "fakesink") == 0)
         g_object_set(sink, "sync", FALSE, nullptr);
 }
 
@@ -58,39 +60,49 @@ AudioOutput::AudioOutput(AudioChain &chain, std::function<void()> onFailure)
     GstElement *sink = makeAudioSink();
     pipeline = gst_pipeline_new("tovel-output");
     gst_object_ref_sink(pipeline);
-    GstElement *in = make("appsrc", "handed-over");
     GstElement *convertIn = make("audioconvert", "convert-in");
     GstElement *convertOut = make("audioconvert", "convert-out");
     GstElement *resample = make("audioresample", "resample");
     GstElement *out = make("appsink", "hand-over");
     handoverBin = gst_bin_new("tovel-handover");
     gst_object_ref_sink(handoverBin);
-    if (!in || !convertIn || !convertOut || !resample || !out) {
+    if (!convertIn || !convertOut || !resample || !out) {
         gst_object_unref(sink);
         return;
     }
 
-    // Buffers are stamped with the output's running time as they arrive, so the
-    // sink plays each at once, and at the same pace as playbin hands them over.
-    source = GST_APP_SRC(in);
-    g_object_set(in, "format", GST_FORMAT_TIME, "is-live", TRUE, "do-timestamp", TRUE, "block",
-                 TRUE, nullptr);
-    gst_bin_add_many(GST_BIN(pipeline), in, convertIn, chain.bin(), convertOut, resample, sink,
+    gst_bin_add_many(GST_BIN(pipeline), convertIn, chain.bin(), convertOut, resample, sink,
                      nullptr);
-    if (!gst_element_link_many(in, convertIn, chain.bin(), convertOut, resample, sink, nullptr))
+    if (!gst_element_link_many(convertIn, chain.bin(), convertOut, resample, sink, nullptr))
         g_printerr("tovel-player: the audio output could not be linked\n");
+    // Buffers come when they are due, stamped with the output's time then: the sink
+    // plays each at once, so at the pace playbin hands them over.
+    bool sync = true;
+    for (GstElement *baseSink : baseSinks(sink))
+        if (GST_IS_BASE_SINK(baseSink) && !gst_base_sink_get_sync(GST_BASE_SINK(baseSink)))
+            sync = false;
+    playAsHandedOver(sink);
+    feed = gst_pad_new("feed", GST_PAD_SRC);
+    gst_object_ref_sink(feed);
+    gst_pad_set_query_function(feed, &AudioOutput::onFeedQuery);
+    GstPad *outputHead = gst_element_get_static_pad(convertIn, "sink");
+    // The feed belongs to no element, so to no bin: the link is made as it stands.
+    if (gst_pad_link_full(feed, outputHead, GST_PAD_LINK_CHECK_NOTHING) != GST_PAD_LINK_OK)
+        g_printerr("tovel-player: the audio output could not be linked\n");
+    gst_object_unref(outputHead);
+    gst_pad_set_active(feed, TRUE);
     gst_object_unref(sink); // the pipeline holds it
     // One clock for both pipelines, so that the hand-over keeps the sink's time.
-    GstClock *clock = gst_system_clock_obtain();
+    clock = gst_system_clock_obtain();
     gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
-    gst_object_unref(clock);
     GstBus *bus = gst_element_get_bus(pipeline);
     busWatch = gst_bus_add_watch(bus, &AudioOutput::onBusMessage, this);
     gst_object_unref(bus);
 
     // The hand-over renders a buffer when it is due, as a sink would.
-    g_object_set(out, "sync", syncsToClock(sink), "enable-last-sample", FALSE, nullptr);
-    playAsHandedOver(sink);
+    // A recording sink that does not wait for the clock is fed as fast as playbin
+    // decodes, as it was before.
+    g_object_set(out, "sync", sync, "enable-last-sample", FALSE, nullptr);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &AudioOutput::onSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(out), &callbacks, this, nullptr);
@@ -111,49 +123,78 @@ AudioOutput::~AudioOutput()
     cancelDrain();
     if (busWatch)
         g_source_remove(busWatch);
-    if (started && source) {
+    if (started && feed) {
         // The end of the stream reaches the sink only while it runs; bounded, so a
         // stuck device cannot hold up the exit. A failure on the way (the last
         // writes of a recording) is still reported.
         gst_element_set_state(pipeline, GST_STATE_PLAYING);
-        gst_app_src_end_of_stream(source);
-        GstBus *bus = gst_element_get_bus(pipeline);
-        while (GstMessage *end = gst_bus_timed_pop_filtered(
-                   bus, 2 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
-            bool failed = GST_MESSAGE_TYPE(end) == GST_MESSAGE_ERROR;
-            if (failed)
-                reportFailure(end);
-            gst_message_unref(end);
-            if (!failed)
-                break;
+        {
+            std::lock_guard<std::mutex> guard(feedLock);
+            if (eventsSent)
+                gst_pad_push_event(feed, gst_event_new_eos());
         }
+        GstBus *bus = gst_element_get_bus(pipeline);
+        while (eventsSent)
+            if (GstMessage *end = gst_bus_timed_pop_filtered(
+                    bus, 2 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+                bool failed = GST_MESSAGE_TYPE(end) == GST_MESSAGE_ERROR;
+                if (failed)
+                    reportFailure(end);
+                gst_message_unref(end);
+                if (!failed)
+                    break;
+            } else {
+                break;
+            }
         gst_object_unref(bus);
     }
     if (pipeline) {
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
     }
+    if (feed) {
+        gst_pad_set_active(feed, FALSE);
+        gst_object_unref(feed);
+    }
     if (handoverBin)
         gst_object_unref(handoverBin);
     if (caps)
         gst_caps_unref(caps);
+    if (clock)
+        gst_object_unref(clock);
 }
 
 void AudioOutput::setPlaying(bool playing)
 {
     cancelDrain();
-    if (!source || (!playing && !started))
+    if (!feed || (!playing && !started))
         return;
-    started = true;
-    gst_element_set_state(pipeline, playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    if (playing) {
+        // The sink may wait for its first buffer before it plays (preroll): that
+        // buffer's push then returns once the output plays, without the main loop.
+        if (!started) {
+            // Opened again after a failure: the stream's events go first once more.
+            std::lock_guard<std::mutex> guard(feedLock);
+            eventsSent = false;
+        }
+        started = true;
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        std::lock_guard<std::mutex> guard(feedLock);
+        feeding = true;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(feedLock);
+        feeding = false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
 }
 
 void AudioOutput::finish()
 {
-    if (!source || !started || drainCheck)
+    if (!feed || !started || drainCheck)
         return;
-    drainEmptiedAt = 0;
-    drainDeadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+    drainStarted = g_get_monotonic_time();
     drainCheck = g_timeout_add(20, &AudioOutput::onDrainCheck, this);
 }
 
@@ -164,54 +205,95 @@ void AudioOutput::cancelDrain()
     drainCheck = 0;
 }
 
-// The hand-over's queue empties first; then the sink still holds its latency's
-// worth, and a decoder's chunk may be on its way through the stages.
+// Everything handed over has reached the sink by now; the sink still holds its
+// latency's worth (two seconds at most are waited for).
 gboolean AudioOutput::onDrainCheck(gpointer self)
 {
     auto *output = static_cast<AudioOutput *>(self);
-    gint64 now = g_get_monotonic_time();
-    bool done = now >= output->drainDeadline;
-    if (!done && gst_app_src_get_current_level_bytes(output->source) > 0) {
-        output->drainEmptiedAt = 0;
-        return G_SOURCE_CONTINUE;
-    }
-    if (!done && output->drainEmptiedAt == 0)
-        output->drainEmptiedAt = now;
-    if (!done) {
-        GstClockTime latency = 0;
-        GstQuery *query = gst_query_new_latency();
-        if (gst_element_query(output->pipeline, query))
-            gst_query_parse_latency(query, nullptr, &latency, nullptr);
-        gst_query_unref(query);
-        gint64 tail = gint64(latency / GST_USECOND) + 100 * G_TIME_SPAN_MILLISECOND;
-        done = now - output->drainEmptiedAt >= tail;
-    }
-    if (!done)
+    GstClockTime latency = 0;
+    GstQuery *query = gst_query_new_latency();
+    if (gst_element_query(output->pipeline, query))
+        gst_query_parse_latency(query, nullptr, &latency, nullptr);
+    gst_query_unref(query);
+    gint64 tail = std::min(gint64(latency / GST_USECOND) + 100 * G_TIME_SPAN_MILLISECOND,
+                           2 * G_TIME_SPAN_SECOND);
+    if (g_get_monotonic_time() - output->drainStarted < tail)
         return G_SOURCE_CONTINUE;
     output->drainCheck = 0;
-    gst_element_set_state(output->pipeline, GST_STATE_PAUSED);
+    output->setPlaying(false);
     return G_SOURCE_REMOVE;
 }
 
-// From playbin's streaming thread, as each buffer is due.
+// The output's head asks whether its source is live, and how late it is: live,
+// as a capture is, its buffers stamped as they arrive, so that the sink plays
+// each its own latency later and none arrives late.
+gboolean AudioOutput::onFeedQuery(GstPad *pad, GstObject *parent, GstQuery *query)
+{
+    if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY) {
+        gst_query_set_latency(query, TRUE, 0, GST_CLOCK_TIME_NONE);
+        return TRUE;
+    }
+    return gst_pad_query_default(pad, parent, query);
+}
+
+// Under feedLock. A stream as the output's head sees it: one from its start on,
+// in time, whatever playbin plays; the format follows each buffer's.
+void AudioOutput::pushStreamEvents(GstCaps *streamCaps)
+{
+    bool starting = !eventsSent;
+    if (starting) {
+        gst_pad_push_event(feed, gst_event_new_stream_start("tovel-output"));
+        eventsSent = true;
+        gst_caps_replace(&caps, nullptr);
+    }
+    if (streamCaps && (!caps || !gst_caps_is_equal(streamCaps, caps))) {
+        gst_caps_replace(&caps, streamCaps);
+        gst_pad_push_event(feed, gst_event_new_caps(streamCaps));
+    }
+    if (starting) {
+        GstSegment segment;
+        gst_segment_init(&segment, GST_FORMAT_TIME);
+        gst_pad_push_event(feed, gst_event_new_segment(&segment));
+    }
+}
+
+// While the output is on its way to playing (the sink waits for a first buffer),
+// its time is still where it will go on from.
+GstClockTime AudioOutput::runningTime() const
+{
+    GstState state = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline, &state, &pending, 0);
+    if (state != GST_STATE_PLAYING || pending != GST_STATE_VOID_PENDING)
+        return gst_element_get_start_time(pipeline);
+    GstClockTime now = gst_clock_get_time(clock);
+    GstClockTime base = gst_element_get_base_time(pipeline);
+    return now > base ? now - base : 0;
+}
+
+// From playbin's streaming thread, as each buffer is due: it goes through the
+// output on this thread.
 GstFlowReturn AudioOutput::onSample(GstAppSink *sink, gpointer self)
 {
     auto *output = static_cast<AudioOutput *>(self);
     GstSample *sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_OK;
-    GstCaps *sampleCaps = gst_sample_get_caps(sample);
-    if (sampleCaps && (!output->caps || !gst_caps_is_equal(sampleCaps, output->caps))) {
-        gst_caps_replace(&output->caps, sampleCaps);
-        gst_app_src_set_caps(output->source, sampleCaps);
+    std::lock_guard<std::mutex> guard(output->feedLock);
+    if (!output->feeding) {
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
     }
-    // A copy shares the audio; it loses playbin's times for the output's own.
-    GstBuffer *buffer = gst_buffer_copy(gst_sample_get_buffer(sample));
-    GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
-    GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+    output->pushStreamEvents(gst_sample_get_caps(sample));
+    // The buffer loses playbin's times for the output's running time now, as a live
+    // source stamps what it captures: the sink plays it at once. A writable buffer
+    // shares the audio unless someone else holds it too.
+    GstBuffer *buffer = gst_buffer_ref(gst_sample_get_buffer(sample));
     gst_sample_unref(sample);
+    buffer = gst_buffer_make_writable(buffer);
+    GST_BUFFER_PTS(buffer) = output->runningTime();
+    GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
     // A failed output is reported from its bus; playbin plays on meanwhile.
-    gst_app_src_push_buffer(output->source, buffer);
+    gst_pad_push(output->feed, buffer);
     return GST_FLOW_OK;
 }
 
@@ -231,7 +313,12 @@ gboolean AudioOutput::onBusMessage(GstBus *, GstMessage *message, gpointer self)
         return G_SOURCE_CONTINUE;
     reportFailure(message);
     output->cancelDrain();
+    // Going down first frees a push held up in the sink; none is made after.
     gst_element_set_state(output->pipeline, GST_STATE_NULL);
+    {
+        std::lock_guard<std::mutex> guard(output->feedLock);
+        output->feeding = false;
+    }
     output->started = false;
     if (output->failed)
         output->failed();

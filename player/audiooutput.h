@@ -12,8 +12,8 @@
 
 #include <functional>
 #include <gst/app/gstappsink.h>
-#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
+#include <mutex>
 
 class AudioOutput
 {
@@ -43,17 +43,27 @@ private:
     static void reportFailure(GstMessage *error);
     void cancelDrain();
     static GstFlowReturn onSample(GstAppSink *sink, gpointer self);
+    static gboolean onFeedQuery(GstPad *pad, GstObject *parent, GstQuery *query);
+    void pushStreamEvents(GstCaps *streamCaps);
+    GstClockTime runningTime() const;
     static gboolean onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
 
     GstElement *handoverBin = nullptr;
     GstElement *pipeline = nullptr;
-    GstAppSrc *source = nullptr; // owned by the pipeline
-    GstCaps *caps = nullptr;     // of the last buffer handed over, streaming thread only
+    // The output's head is fed through this pad, belonging to no element, straight
+    // from playbin's streaming thread: no queue and no thread of the output's own.
+    GstPad *feed = nullptr;
+    // Held while a buffer is pushed, so that the output changes state only between
+    // buffers; a buffer is pushed only while `feeding`, when the output plays.
+    std::mutex feedLock;
+    bool feeding = false;
+    bool eventsSent = false;   // the stream's events reached the output since it started
+    GstCaps *caps = nullptr;   // of the last buffer handed over, under feedLock
+    GstClock *clock = nullptr; // the system clock both pipelines run on
     guint busWatch = 0;
     guint drainCheck = 0;
-    gint64 drainEmptiedAt = 0; // monotonic µs; 0 while audio still waits in the hand-over
-    gint64 drainDeadline = 0;
-    bool started = false; // left NULL until first played, and after a failure
+    gint64 drainStarted = 0; // monotonic µs
+    bool started = false;    // left NULL until first played, and after a failure
     std::function<void()> failed;
 };
 
