@@ -21,6 +21,11 @@
 //    answering peer in a process of its own, on a quiet machine and with every core
 //    kept busy, and the CPU each spends on a conversation;
 //  - wakeups and CPU while paused and while stopped (both should be none);
+//  - CPU seconds per minute of audio for each type of file the music lists take in,
+//    against MPD (Debian's mpd, where installed) playing the same file into its null
+//    output in real time, side by side, run on a private configuration that listens
+//    on a socket in the benchmark's folder only; and for AAC, each decoder Debian
+//    offers in the daemon, so that the one it prefers is chosen by measurement;
 //  - time from exec to an answered is_running (median);
 //  - peak memory with a list of 100,000 tracks, and with a list that fills the
 //    cap of names, against the same daemon with a list of one track.
@@ -49,7 +54,9 @@
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -135,14 +142,17 @@ std::vector<std::string> daemonEnv(const std::string &sink)
 }
 
 pid_t startDaemon(int session, const std::vector<std::string> &files,
-                  const std::string &sink = "fakesink")
+                  const std::string &sink = "fakesink",
+                  const std::vector<std::string> &extraEnv = {})
 {
     // TOVEL_BENCH_PLAYER measures another build of the daemon, for a comparison.
     const char *player = std::getenv("TOVEL_BENCH_PLAYER");
     std::vector<std::string> argv = {player && *player ? player : TOVEL_PLAYER_BIN, "--session",
                                      std::to_string(session)};
     argv.insert(argv.end(), files.begin(), files.end());
-    return spawn(argv, daemonEnv(sink));
+    std::vector<std::string> env = daemonEnv(sink);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return spawn(argv, env);
 }
 
 // The daemon plays `files` to the end: at neutral settings, or at volume 50 with the
@@ -794,6 +804,195 @@ void memoryFigures(const std::string &track)
     std::filesystem::remove_all(lists);
 }
 
+// One request to MPD over its socket: the answer up to its "OK" line, or "" after
+// an "ACK" (an error) or a closed connection.
+std::string mpdRequest(int fd, const std::string &request)
+{
+    std::string sent = request + "\n";
+    if (write(fd, sent.data(), sent.size()) != ssize_t(sent.size()))
+        return "";
+    std::string answer;
+    char chunk[4096];
+    for (;;) {
+        if (answer == "OK\n" || answer.find("\nOK\n") != std::string::npos)
+            return answer;
+        if (answer.rfind("ACK", 0) == 0 || answer.find("\nACK") != std::string::npos)
+            return "";
+        ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got <= 0)
+            return "";
+        answer.append(chunk, size_t(got));
+    }
+}
+
+int mpdConnect(const std::string &socketPath)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    char greeting[256];
+    ssize_t got = read(fd, greeting, sizeof greeting);
+    if (got < 3 || std::strncmp(greeting, "OK ", 3) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// MPD plays `name` (in `music`) to its end into its null output, in real time; its
+// CPU from start to exit, as the daemon's is counted. -1 when it could not play it.
+double mpdPlays(const std::string &music, const std::string &name)
+{
+    static int runs = 0;
+    const std::string home = directory + "/mpd-" + std::to_string(runs++);
+    std::filesystem::create_directory(home);
+    const std::string socketPath = home + "/socket", config = home + "/mpd.conf";
+    std::ofstream(config) << "music_directory \"" << music << "\"\n"
+                          << "db_file \"" << home << "/database\"\n"
+                          << "bind_to_address \"" << socketPath << "\"\n"
+                          << "audio_output {\n    type \"null\"\n    name \"null\"\n"
+                          << "    mixer_type \"none\"\n    sync \"yes\"\n}\n";
+    pid_t pid = spawn({"mpd", "--no-daemon", config}, {"HOME=" + home});
+    int fd = -1;
+    waitUntil([&] { return (fd = mpdConnect(socketPath)) >= 0; }, 10000);
+    bool played = false;
+    if (fd >= 0) {
+        mpdRequest(fd, "update");
+        waitUntil([&] { return mpdRequest(fd, "status").find("updating_db") == std::string::npos; },
+                  10000);
+        if (!mpdRequest(fd, "add \"" + name + "\"").empty() && !mpdRequest(fd, "play").empty()) {
+            // Asked as seldom as the daemon is.
+            waitUntil(
+                [&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                    std::string status = mpdRequest(fd, "status");
+                    if (status.find("state: play") != std::string::npos)
+                        played = true;
+                    return status.find("state: stop") != std::string::npos || status.empty();
+                },
+                (AudioSeconds + 30) * 1000);
+        }
+        mpdRequest(fd, "kill");
+        close(fd);
+    } else if (pid > 0) {
+        kill(pid, SIGTERM);
+    }
+    Usage usage = pid > 0 ? reap(pid) : Usage{};
+    return played ? usage.cpuSeconds : -1;
+}
+
+// A file of each type the desktop's music lists take in, the test tone encoded by
+// `encoder`; `decoders` lists, for a type decoded by more than one of Debian's
+// decoders, each one the daemon is measured with.
+struct PeerFormat
+{
+    const char *name;
+    std::vector<std::string> encoder;
+    std::vector<std::string> decoders;
+};
+
+void peerFigures()
+{
+    gchar *mpd = g_find_program_in_path("mpd");
+    g_free(mpd);
+    if (!mpd) {
+        std::printf("against MPD: not measured, mpd is not installed (Debian's mpd)\n");
+        return;
+    }
+    const std::vector<PeerFormat> formats = {
+        {"mp3", {"!", "lamemp3enc"}, {}},
+        {"mp2", {"!", "twolamemp2enc", "!", "mpegaudioparse"}, {}},
+        {"ogg", {"!", "vorbisenc", "!", "oggmux"}, {}},
+        {"oga", {"!", "flacenc", "!", "oggmux"}, {}},
+        {"opus",
+         {"!", "audioresample", "!", "audio/x-raw,rate=48000", "!", "opusenc", "!", "oggmux"},
+         {}},
+        {"spx", {"!", "speexenc", "!", "oggmux"}, {}},
+        {"flac", {"!", "flacenc"}, {}},
+        {"wav", {"!", "wavenc"}, {}},
+        {"wv", {"!", "wavpackenc"}, {}},
+        {"m4a", {"!", "avenc_aac", "!", "mp4mux"}, {"avdec_aac", "avdec_aac_fixed", "faad"}},
+        {"aac",
+         {"!", "avenc_aac", "!", "aacparse", "!", "audio/mpeg,stream-format=adts"},
+         {"avdec_aac", "avdec_aac_fixed", "faad"}},
+        {"wma", {"!", "avenc_wmav2", "!", "asfmux"}, {}},
+        {"ac3", {"!", "avenc_ac3"}, {"avdec_ac3", "a52dec"}},
+        {"mka", {"!", "vorbisenc", "!", "matroskamux"}, {}},
+    };
+    const std::string music = directory + "/peer-music";
+    std::filesystem::create_directory(music);
+    for (const PeerFormat &format : formats) {
+        const std::string name = std::string("tone.") + format.name, file = music + "/" + name;
+        std::vector<std::string> argv = {"gst-launch-1.0",
+                                         "-q",
+                                         "audiotestsrc",
+                                         "wave=sine",
+                                         "num-buffers=" + std::to_string(AudioSeconds * 10),
+                                         "samplesperbuffer=4410",
+                                         "!",
+                                         "audio/x-raw,rate=44100,channels=2",
+                                         "!",
+                                         "audioconvert"};
+        argv.insert(argv.end(), format.encoder.begin(), format.encoder.end());
+        argv.insert(argv.end(), {"!", "filesink", "location=" + file});
+        if (!run(argv)) {
+            std::printf("%s against MPD: not measured, gst-launch-1.0 could not make the file\n",
+                        format.name);
+            continue;
+        }
+        // The decoder the daemon picks by itself first, then each one in its place.
+        std::vector<std::string> choices = {""};
+        for (const std::string &decoder : format.decoders)
+            if (GstElementFactory *factory = gst_element_factory_find(decoder.c_str())) {
+                choices.push_back(decoder);
+                gst_object_unref(factory);
+            }
+        for (const std::string &decoder : choices) {
+            std::vector<double> daemonCpu, peerCpu, ratio;
+            for (int round = 0; round < Rounds; ++round) {
+                double peer = -1;
+                std::thread mpd([&] { peer = mpdPlays(music, name); });
+                std::vector<std::string> ranks;
+                if (!decoder.empty())
+                    ranks.push_back("GST_PLUGIN_FEATURE_RANK=" + decoder + ":MAX");
+                pid_t pid = startDaemon(70, {file}, "fakesink", ranks);
+                waitUntil([] { return xmms_remote_is_running(70) == 1; }, 5000);
+                xmms_remote_play(70);
+                waitUntil(
+                    [] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                        return xmms_remote_is_playing(70) == 0;
+                    },
+                    (AudioSeconds + 30) * 1000);
+                xmms_remote_quit(70);
+                Usage daemon = reap(pid);
+                mpd.join();
+                if (peer <= 0)
+                    break;
+                daemonCpu.push_back(daemon.cpuSeconds);
+                peerCpu.push_back(peer);
+                ratio.push_back(daemon.cpuSeconds / peer);
+            }
+            const std::string which = decoder.empty() ? "its own choice" : decoder;
+            if (ratio.empty()) {
+                std::printf("%s, daemon with %s: MPD could not play the file\n", format.name,
+                            which.c_str());
+                continue;
+            }
+            std::printf("%s, daemon with %s: %.3f CPU s per minute of audio, MPD %.3f: ratio "
+                        "%.2f (target <= 1.0)\n",
+                        format.name, which.c_str(), perMinute(median(daemonCpu)),
+                        perMinute(median(peerCpu)), median(ratio));
+        }
+    }
+}
+
 void startupFigures(bool report)
 {
     std::vector<double> ms;
@@ -815,7 +1014,7 @@ void startupFigures(bool report)
 } // namespace
 
 // With a figure's name (startup, conversations, idle, join, switch, volume, playback,
-// memory), only that one.
+// memory, peer), only that one.
 int main(int argc, char **argv)
 {
     std::string only = argc > 1 ? argv[1] : "";
@@ -827,6 +1026,7 @@ int main(int argc, char **argv)
     if (only == "--spin")
         for (volatile unsigned long turns = 0;; turns = turns + 1) {
         }
+    setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     auto wanted = [&only](const char *figure) { return only.empty() || only == figure; };
     std::string pattern = std::filesystem::temp_directory_path().string() + "/tovel-bench-XXXXXX";
     if (!mkdtemp(pattern.data()))
@@ -887,6 +1087,9 @@ int main(int argc, char **argv)
         playbackFigures(d + "/tone.ogg", {d + "/half1.ogg", d + "/half2.ogg"},
                         {"oggdemux", "!", "vorbisdec"}, "Ogg Vorbis");
     }
+
+    if (wanted("peer"))
+        peerFigures();
 
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
