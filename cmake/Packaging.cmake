@@ -40,6 +40,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-libav, gstreamer1.0-alsa, fonts-dejavu-core, fonts-dejavu-extra, qt6-qpa-plugins")
 
 # A compact font for the Chinese and Japanese letters DejaVu lacks; Qt falls back to it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, gstreamer1.0-plugins-bad")
 
 include(CPack)

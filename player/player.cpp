@@ -14,15 +14,24 @@ namespace {
 // playbin flags: audio only, no soft volume (our chain has its own).
 constexpr guint PlayFlagAudio = 1 << 1;
 
-void preferMpg123()
+// Decoders preferred over the one Debian ranks first for their format, each chosen
+// by measurement: mpg123audiodec (ranked "marginal") needs far less memory than the
+// libav decoder for MP3; faad (gstreamer1.0-plugins-bad, when installed) decodes
+// AAC for less than half the CPU of libav's decoders, which stay the fallback.
+constexpr const char *PreferredDecoders[] = {"mpg123audiodec", "faad"};
+
+// One taken out of use (GST_PLUGIN_FEATURE_RANK=name:NONE) or ranked higher still
+// stays as it is.
+void preferDecoders()
 {
-    // Debian ranks mpg123audiodec "marginal"; it needs far less memory than the
-    // libav decoder, so MP3 goes to it.
     GstRegistry *registry = gst_registry_get();
-    if (GstPluginFeature *feature = gst_registry_lookup_feature(registry, "mpg123audiodec")) {
-        gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY + 100);
-        gst_object_unref(feature);
-    }
+    for (const char *name : PreferredDecoders)
+        if (GstPluginFeature *feature = gst_registry_lookup_feature(registry, name)) {
+            const guint rank = gst_plugin_feature_get_rank(feature);
+            if (rank != GST_RANK_NONE && rank < GST_RANK_PRIMARY + 100)
+                gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY + 100);
+            gst_object_unref(feature);
+        }
 }
 
 } // namespace
@@ -84,7 +93,7 @@ void Player::preparePipeline()
     if (playbin)
         return;
     gst_init(nullptr, nullptr);
-    preferMpg123();
+    preferDecoders();
 
     chain = std::make_unique<AudioChain>(replayGain);
     chain->setVolume(left, right);

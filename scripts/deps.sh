@@ -19,6 +19,8 @@ TOVEL_PACKAGES=(
     # also decodes AAC)
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
     gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-alsa
+    # AAC through faad, which costs less than half of libav's decoder
+    gstreamer1.0-plugins-bad
     fonts-dejavu-core fonts-dejavu-extra fontconfig xdg-user-dirs
     # the letters DejaVu lacks (Chinese, Japanese), also for the test of the fallback
     fonts-wqy-microhei
