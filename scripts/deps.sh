@@ -12,8 +12,6 @@ TOVEL_PACKAGES=(
     xvfb xauth xdotool libxcb1-dev dbus-daemon
     # the instructions per tick (bench/window/tick-instructions)
     valgrind
-    # the player's benchmark plays each file type beside MPD, on a private socket
-    mpd
     # running: decoders, equalizer and sinks, gst-launch, the font and its light face,
     # the music folder; WMA needs the ASF demuxer (ugly) and a decoder (libav, which
     # also decodes AAC)
