@@ -1,6 +1,7 @@
 // Following the player when something else drives it: a shell command, a desktop's
-// media keys, another front end. The player says nothing by itself, so each tick asks
-// after one thing they may have changed, in turn; the screens then show the answer.
+// media keys, another front end. The player says nothing by itself, so every third
+// tick asks after one thing they may have changed, in turn; the screens then show
+// the answer.
 #include "tovelplayer.h"
 
 #include "xmmsctrl.h"
@@ -84,10 +85,13 @@ void followPlaylistLength(TovelPlayer &)
     play_position = -1;
 }
 
-// One request each; a round is over well within a second of ticks.
+// One request each, one every third tick: a conversation costs several times the
+// frame, so asking on every tick would raise the window's CPU by a tenth or more,
+// and a round of six is still over within a second of ticks (18 of 20).
 void (*const followed[])(TovelPlayer &) = {followVolume,  followPlaying, followPaused,
                                            followShuffle, followRepeat,  followPlaylistLength};
 constexpr int followedCount = int(std::size(followed));
+constexpr int ticksPerFollowed = 3;
 
 } // namespace
 
@@ -95,6 +99,11 @@ void TovelPlayer::followPlayerState()
 {
     if (!playerRequestAllowed())
         return;
+    if (ticksBeforeFollowing > 0) {
+        --ticksBeforeFollowing;
+        return;
+    }
+    ticksBeforeFollowing = ticksPerFollowed - 1;
     const int now = followedNext;
     followedNext = (followedNext + 1) % followedCount;
     followed[now](*this);

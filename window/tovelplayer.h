@@ -174,9 +174,10 @@ public:
     // window shows a frame while its player starts.
     void paintFirstFrame();
 
-    // With followPlayer: asks the player one of the things other controllers may
-    // change (the volume, playing, paused, shuffle, repeat, the playlist's length), a
-    // different one each tick, and keeps what it answers (following.cpp).
+    // With followPlayer: every third tick asks the player one of the things other
+    // controllers may change (the volume, playing, paused, shuffle, repeat, the
+    // playlist's length), a different one each time, and keeps what it answers
+    // (following.cpp).
     void followPlayerState();
 
     // Shows `screen` from the next tick on, after what its row reads on opening.
@@ -299,10 +300,11 @@ public:
     // again.
     int ticksBeforeRetry = 0;
 
-    // Whether each tick also asks after what other controllers changed, and which of
-    // those things the next tick asks.
+    // Whether the ticks also ask after what other controllers changed, which of those
+    // things is asked next, and the ticks until then.
     bool followPlayer = false;
     int followedNext = 0;
+    int ticksBeforeFollowing = 0;
 
     // The player screen's texts, each shaped again only when it changes.
     CachedText volumeLabel, trackTimeLabel, currentTimeLabel, playlistLabel, titleLabel,

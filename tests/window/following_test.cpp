@@ -1,6 +1,6 @@
 // Following the player: what another controller (tovel-ctl here) changes shows on
-// the screens within a second of ticks, at the cost of one request a tick; with the
-// setting off the ticks ask what they always asked.
+// the screens within a second of ticks, at the cost of one request every third tick;
+// with the setting off the ticks ask what they always asked.
 #include "windowtest.h"
 
 #include <QCoreApplication>
@@ -181,8 +181,8 @@ TEST_F(WindowFollowing, VolumeReplyWithoutValueChangesNothing)
     EXPECT_EQ(volumeBar(), 40);
 }
 
-// On: every tick asks what it asked before plus exactly one request. Off: exactly
-// what it asked before, on every screen.
+// On: every tick asks what it asked before, and every third tick exactly one request
+// more. Off: exactly what it asked before, on every screen.
 TEST_F(WindowFollowing, EachTickAsksAtMostOneRequestMore)
 {
     const Codes playerTick = {XMMS_CMD_GET_PLAYLIST_POS, XMMS_CMD_GET_OUTPUT_TIME,
@@ -194,12 +194,17 @@ TEST_F(WindowFollowing, EachTickAsksAtMostOneRequestMore)
         const bool on = std::string(setting) == "on";
         buildWith(setting);
         Codes asked;
+        int lastAsking = -1;
         for (int i = 0; i < followTicks; ++i) {
             player->clearRequests();
             window->animate();
             Codes tick = player->commands();
-            if (on) {
-                ASSERT_EQ(tick.size(), playerTick.size() + 1);
+            if (on && tick.size() == playerTick.size() + 1) {
+                // Three ticks apart, whichever of them comes first.
+                if (lastAsking >= 0) {
+                    EXPECT_EQ(i - lastAsking, 3) << "tick " << i;
+                }
+                lastAsking = i;
                 asked.push_back(tick.front());
                 tick.erase(tick.begin());
             }
@@ -212,7 +217,8 @@ TEST_F(WindowFollowing, EachTickAsksAtMostOneRequestMore)
         for (int screen : {SettingsScreen, EqualizerScreen}) {
             window->screen = screen;
             player->clearRequests();
-            window->animate();
+            for (int i = 0; i < 3; ++i)
+                window->animate();
             EXPECT_EQ(player->commands().size(), on ? 1u : 0u) << "screen " << screen;
         }
     }
