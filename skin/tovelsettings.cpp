@@ -179,7 +179,8 @@ const std::vector<SettingKey> &settingKeys()
          "folders: one list per folder of the music folder; albums: also one per album folder",
          "folders", "albums", checkLists},
         {"FollowPlayer",
-         "on: the screens show what other controllers do to the player, for one request a tick",
+         "on: the screens show what other controllers do to the player, for one request every "
+         "third tick",
          "off", "on", checkOnOff},
         {"StartVolume", "The volume set at start (0 to 100), or keep: the one the player has", "50",
          "keep", checkStartVolume},

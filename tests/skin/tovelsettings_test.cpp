@@ -132,7 +132,7 @@ TEST_F(Settings, MissingKeysAreWrittenAroundWhatTheUserWrote)
                    "; folders: one list per folder of the music folder; albums: also one "
                    "per album folder\nLists=albums\n"
                    "; on: the screens show what other controllers do to the player, for "
-                   "one request a tick\nFollowPlayer=on\n"
+                   "one request every third tick\nFollowPlayer=on\n"
                    "; The volume set at start (0 to 100), or keep: the one the player "
                    "has\nStartVolume=keep\n"
                    "; Button map: pairs of an evdev key code and a keypad key (CODE:KEY), "
