@@ -249,18 +249,29 @@ void TovelPlayer::paintPlayer()
                            QPointF(l.PlaylistDetail_X, l.PlaylistDetail_Y + l.DetailsFontSize),
                            QString("%1/%2").arg(play_position + 1).arg(play_total));
 
-    painter.setPen(nameColor);
-    clipTo(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
     if (titleWidth > l.NameText_W) {
+        // Copied from a strip where that gives the same pixels: the frame is read, so
+        // its painter pauses meanwhile.
+        painter.end();
+        const bool copied = titleStrip.show(
+            backBuffer, QRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H),
+            l.NameFontSize, titleOffset, titleWidth, nameFont, nameColor, titleText);
+        if (!beginFrame())
+            return;
+        painter.setPen(nameColor);
+        clipTo(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
         // Swings between 2 pixels inside the right edge and 2 inside the left; the
         // turn is checked after the step, so a turning offset shows one frame later.
-        titleLabel.drawLine(painter, nameFont,
-                            QPointF(l.NameText_X - titleOffset, l.NameText_Y + l.NameFontSize),
-                            titleText);
+        if (!copied)
+            titleLabel.drawLine(painter, nameFont,
+                                QPointF(l.NameText_X - titleOffset, l.NameText_Y + l.NameFontSize),
+                                titleText);
         titleOffset += titleStep;
         if (titleWidth - titleOffset == l.NameText_W - 2 || titleOffset == -2)
             titleStep = -titleStep;
     } else {
+        painter.setPen(nameColor);
+        clipTo(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
         titleLabel.drawCentred(painter, nameFont,
                                QRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H),
                                titleText);

@@ -7,6 +7,7 @@
 #include "packet.h"
 #include "playerrequests.h"
 #include "skinlayout.h"
+#include "titlestrip.h"
 #include "zkbmainwidget.h"
 
 #include <QColor>
@@ -309,6 +310,8 @@ public:
     // The player screen's texts, each shaped again only when it changes.
     CachedText volumeLabel, trackTimeLabel, currentTimeLabel, playlistLabel, titleLabel,
         detailsLabel;
+    // The scrolling title, where it can be copied rather than drawn.
+    TitleStrip titleStrip;
 
     // The playlist screen: the lists' file names, the text of each row (the name cut
     // to the screen's width, or a note that there is no list) with its label, the

@@ -2,6 +2,7 @@
 #include "windowtest.h"
 
 #include <QFontMetrics>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -381,6 +382,76 @@ TEST_F(WindowTitle, NewEntryStartsTheSwingAgain)
         ASSERT_TRUE(sameInBox(frame(), titleAt(offset), around(), bg)) << "offset " << offset;
     }
 }
+
+// The scrolling title over backgrounds of several kinds, each tick against the title
+// drawn there directly: rows of one colour each, where a strip may stand for the
+// drawing; columns of different colours, where it may not; and a background that
+// changes under the box while the title scrolls.
+struct TitleGround
+{
+    const char *name;
+    bool columns;     // colours change along a row, not only down the box
+    int changeAtTick; // from this tick on the background is another; -1 never
+};
+
+class WindowTitleGround : public WindowTitle, public ::testing::WithParamInterface<TitleGround>
+{
+protected:
+    QPixmap ground(int shade) const
+    {
+        const TitleGround c = GetParam();
+        QImage image(window->bgPlayPixmap.size(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int v = c.columns ? x : y;
+                image.setPixelColor(x, y, QColor((v * 7 + shade) % 256, (v * 3) % 256, 90));
+            }
+        return QPixmap::fromImage(image);
+    }
+};
+
+TEST_P(WindowTitleGround, ScrollsExactlyAsDrawn)
+{
+    const TitleGround c = GetParam();
+    buildWithBoxNarrowerBy(12);
+    window->screen = PlayerScreen;
+    window->animate(); // the entry is fetched, the swing starts at 0
+    const SkinLayout &l = window->layout;
+    for (int tick = 0; tick < 34; ++tick) { // past both turns, at 14 and -2
+        window->bgPlayPixmap = ground(c.changeAtTick >= 0 && tick >= c.changeAtTick ? 40 : 0);
+        const int offset = window->titleOffset;
+        window->animate();
+        QPixmap expected(window->backBuffer.size());
+        {
+            QPainter p(&expected);
+            p.drawPixmap(0, 0, window->backBuffer);
+            p.drawPixmap(l.NameText_X, l.NameText_Y, window->bgPlayPixmap, l.NameText_X,
+                         l.NameText_Y, l.NameText_W, l.NameText_H);
+            p.setClipRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
+            p.setFont(window->nameFont);
+            p.setPen(window->nameColor);
+            p.drawText(l.NameText_X - offset, l.NameText_Y + l.NameFontSize, title);
+        }
+        const QImage want = expected.toImage();
+        ASSERT_EQ(want.format(), frame().format());
+        const QRect box(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
+        ASSERT_TRUE(sameInBox(frame(), want, box, want.pixelColor(box.topLeft())))
+            << c.name << ", tick " << tick << ", offset " << offset;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, WindowTitleGround,
+                         ::testing::Values(TitleGround{"rows", false, -1},
+                                           TitleGround{"columns", true, -1},
+                                           TitleGround{"rows changing", false, 9},
+                                           TitleGround{"columns changing", true, 9}),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 TEST_F(WindowTitle, BoxWithoutWidthShowsNothing)
 {
