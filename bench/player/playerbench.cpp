@@ -33,6 +33,7 @@
 #include "baseline.h"
 #include "decoderchunk.h"
 #include "playlist.h"
+#include "soak.h"
 #include "xmmsctrl.h"
 
 #include <algorithm>
@@ -1014,7 +1015,8 @@ void startupFigures(bool report)
 } // namespace
 
 // With a figure's name (startup, conversations, idle, join, switch, volume, playback,
-// memory, peer), only that one.
+// memory, peer), only that one. `soak SECONDS [[NAME=VALUE...] PLAYER...]` runs only
+// the soak (see soak.h), never part of the others.
 int main(int argc, char **argv)
 {
     std::string only = argc > 1 ? argv[1] : "";
@@ -1067,6 +1069,17 @@ int main(int argc, char **argv)
     if (!made) {
         std::fprintf(stderr, "gst-launch-1.0 could not make the test tracks\n");
         return 1;
+    }
+    if (only == "soak") {
+        const int seconds = argc > 2 ? std::atoi(argv[2]) : 1500;
+        const int status =
+            soakFigures(seconds, std::vector<std::string>(argv + std::min(argc, 3), argv + argc),
+                        {d + "/half1.mp3", d + "/half1.ogg", d + "/sine.wav", d + "/half2.mp3",
+                         d + "/half2.ogg"},
+                        directory);
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+        return status;
     }
     startupFigures(wanted("startup")); // also warms the plugin registry in our HOME
     if (wanted("conversations"))
