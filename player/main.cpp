@@ -25,6 +25,7 @@
 #include <glib-unix.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -76,6 +77,14 @@ int main(int argc, char **argv)
     // Messages name files in the terminal's own character set (GLib converts
     // from UTF-8 by the locale; without it every non-ASCII letter is a "?").
     setlocale(LC_ALL, "");
+    // Every entry plays on streaming threads of its own, and by default each new
+    // thread may get an allocator arena of its own (up to eight per core): freed
+    // pieces left in arenas that later threads seldom reuse whole made the
+    // resident size creep up as entries went by. Two arenas hold the player's few
+    // threads without contention worth the name, and reuse what was freed. Before
+    // any thread starts; a MALLOC_ARENA_MAX of the user's own stands.
+    if (!g_getenv("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 2);
     // A write past the user's file size limit (ulimit -f) then fails as on a full
     // disk, and is reported where it happened, instead of ending the player. First
     // of all: GStreamer writes its registry and the audio output sizes a shared
