@@ -57,8 +57,10 @@ struct Daemon
     std::atomic<long> events{0}, failures{0};
 };
 
+// Starts `argv` with extra environment entries, its stderr to /dev/null and
+// `closeFd` closed in it; returns the pid.
 pid_t spawnWith(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
-                int keepFd = -1, int closeFd = -1)
+                int closeFd = -1)
 {
     std::vector<std::string> env = extraEnv;
     for (char **e = environ; *e; ++e)
@@ -75,7 +77,6 @@ pid_t spawnWith(const std::vector<std::string> &argv, const std::vector<std::str
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (closeFd >= 0)
         posix_spawn_file_actions_addclose(&actions, closeFd);
-    (void)keepFd; // inherited: made without close-on-exec
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
         pid = -1;
@@ -86,13 +87,14 @@ pid_t spawnWith(const std::vector<std::string> &argv, const std::vector<std::str
 // A private dbus-daemon on a unix socket in `directory`; its address, or "".
 std::string startBus(const std::string &directory, pid_t *pid)
 {
+    // The write end goes to dbus-daemon: pipe() leaves it open across exec.
     int fds[2];
     if (pipe(fds) != 0)
         return "";
     *pid =
         spawnWith({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog",
                    "--address=unix:dir=" + directory, "--print-address=" + std::to_string(fds[1])},
-                  {}, fds[1], fds[0]);
+                  {}, fds[0]);
     close(fds[1]);
     std::string address;
     char c;
@@ -355,11 +357,30 @@ int soakFigures(int seconds, const std::vector<std::string> &arguments,
         argv.insert(argv.end(), tracks.begin(), tracks.end());
         d.pid = spawnWith(argv, env);
     }
+    bool started = true;
     for (auto &d : daemons) {
         const int s = d->session;
         auto until = Clock::now() + std::chrono::seconds(20);
-        while (xmms_remote_is_running(s) != 1 && Clock::now() < until)
+        while (d->pid > 0 && xmms_remote_is_running(s) != 1 && Clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (d->pid <= 0 || xmms_remote_is_running(s) != 1) {
+            std::fprintf(stderr, "soak: %s did not start\n", d->label.c_str());
+            started = false;
+        }
+    }
+    if (!started) {
+        for (auto &d : daemons)
+            if (d->pid > 0) {
+                kill(d->pid, SIGTERM);
+                waitpid(d->pid, nullptr, 0);
+            }
+        g_object_unref(bus);
+        kill(busPid, SIGTERM);
+        waitpid(busPid, nullptr, 0);
+        return 1;
+    }
+    for (auto &d : daemons) {
+        const int s = d->session;
         if (!xmms_remote_is_repeat(s))
             xmms_remote_toggle_repeat(s);
         xmms_remote_play(s);
