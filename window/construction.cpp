@@ -71,12 +71,7 @@ TovelPlayer::TovelPlayer() : ZKbMainWidget(ZHeader::FULL_TYPE, nullptr, "ZMainWi
 
     for (const SkinPicture &picture : skinPictures) {
         const SkinPictureRead read = readSkinPicture(skinDir + picture.file);
-        if (read.outcome == SkinPictureRead::TooLarge)
-            qWarning("Skin picture %s is %dx%d pixels, larger than the %dx%d screen: not loaded",
-                     picture.file, read.size.width(), read.size.height(),
-                     skinPictureMaxSize.width(), skinPictureMaxSize.height());
-        else if (read.outcome == SkinPictureRead::Refused)
-            qWarning("Skin picture %s not loaded: %s", picture.file, qPrintable(read.error));
+        warnIfNotLoaded(picture.file, read);
         // A picture that is missing, unreadable or refused stays empty.
         this->*picture.pixmap = QPixmap::fromImage(read.image);
     }

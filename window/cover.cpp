@@ -55,10 +55,7 @@ void TovelPlayer::loadNoCoverPicture()
     if (!coverBox.shown())
         return;
     const SkinPictureRead read = readSkinPicture(skinDir + noCoverPictureFile);
-    if (read.outcome == SkinPictureRead::TooLarge)
-        qWarning("Skin picture %s is %dx%d pixels, larger than the %dx%d screen: not loaded",
-                 noCoverPictureFile, read.size.width(), read.size.height(),
-                 skinPictureMaxSize.width(), skinPictureMaxSize.height());
+    warnIfNotLoaded(noCoverPictureFile, read);
     noCoverPixmap = QPixmap::fromImage(fitCover(read.image, coverFitBox(coverBox)));
 }
 

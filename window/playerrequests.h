@@ -21,8 +21,6 @@ public:
     PlayerRequestRun(const PlayerRequestRun &) = delete;
     PlayerRequestRun &operator=(const PlayerRequestRun &) = delete;
 
-    // True once a request of this run has not reached the player, or from the start.
-    bool givenUp() const { return gaveUp; }
     // True when the request that gave this run up ran out of time: the player took it
     // and did not answer, rather than being absent or refusing at once.
     bool stalled() const { return stall; }

@@ -57,6 +57,5 @@ void TovelPlayer::animate()
 
     // Only a player that held the tick up for a deadline is left alone for a while; one
     // that is absent or refuses costs nothing to ask, so the next tick asks again.
-    if (!pausing && tick.stalled())
-        ticksBeforeRetry = retryPauseTicks;
+    pauseTicksIfStalled(tick);
 }

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <optional>
+
 namespace {
 
 bool beyond(const QSize &size, const QSize &maxSize)
@@ -69,6 +71,16 @@ SkinPictureRead readSkinPicture(const QString &path)
     return readBoundedPicture(reader, {skinPictureMaxSize, skinPictureAllocationLimitMB});
 }
 
+void warnIfNotLoaded(const char *file, const SkinPictureRead &read)
+{
+    if (read.outcome == SkinPictureRead::TooLarge)
+        qWarning("Skin picture %s is %dx%d pixels, larger than the %dx%d screen: not loaded", file,
+                 read.size.width(), read.size.height(), skinPictureMaxSize.width(),
+                 skinPictureMaxSize.height());
+    else if (read.outcome == SkinPictureRead::Refused)
+        qWarning("Skin picture %s not loaded: %s", file, qPrintable(read.error));
+}
+
 SkinPictureRead readBoundedPicture(QImageReader &reader, const PictureBounds &bounds)
 {
     SkinPictureRead result;
@@ -86,13 +98,11 @@ SkinPictureRead readBoundedPicture(QImageReader &reader, const PictureBounds &bo
         return result;
     }
 
-    QImage image;
-    if (bounds.allocationLimitMB > 0) {
-        const AllocationLimit limit(bounds.allocationLimitMB);
-        image = reader.read();
-    } else {
-        image = reader.read();
-    }
+    std::optional<AllocationLimit> limit;
+    if (bounds.allocationLimitMB > 0)
+        limit.emplace(bounds.allocationLimitMB);
+    const QImage image = reader.read();
+    limit.reset();
     if (image.isNull()) {
         result.outcome = SkinPictureRead::Unreadable;
         result.error = reader.errorString();

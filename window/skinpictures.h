@@ -173,6 +173,9 @@ struct SkinPictureRead
 // more than skinPictureMaxFileBytes, or one whose decoding would cost far more
 // than its size needs.
 SkinPictureRead readSkinPicture(const QString &path);
+// The one warning a skin picture that was there but is not shown gets (too large,
+// refused); nothing for one that is missing.
+void warnIfNotLoaded(const char *file, const SkinPictureRead &read);
 
 class QImageReader;
 
