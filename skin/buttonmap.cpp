@@ -1,5 +1,6 @@
 #include "buttonmap.h"
 
+#include "texthelpers.h"
 #include "tovelsettings.h"
 
 #include <QRegularExpression>
@@ -68,9 +69,7 @@ bool parsePair(const QString &pair, int *code, int *key, QString *problem)
     const qsizetype colon = pair.indexOf(QLatin1Char(':'));
     const QString codeText = pair.left(colon);
     // Digits only: toInt would also take a sign or a hexadecimal prefix.
-    bool digits = colon > 0;
-    for (QChar c : codeText)
-        digits = digits && c >= u'0' && c <= u'9';
+    const bool digits = colon > 0 && isAllDigits(codeText);
     *code = digits ? codeText.toInt() : 0;
     *key = colon > 0 ? keypadKeyOf(pair.mid(colon + 1)) : 0;
     if (*code < 1 || *code > maxButtonCode) {

@@ -84,3 +84,13 @@ QString decodeTitle(const char *bytes, const char *fallbackCodec)
         return codec->toUnicode(bytes);
     return QString::fromLatin1(bytes);
 }
+
+bool isAllDigits(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}

@@ -20,4 +20,8 @@ QString getMime(QString path);          // after the last "."; the whole text wi
 // `fallbackCodec` (Latin-1 when no such codec exists).
 QString decodeTitle(const char *bytes, const char *fallbackCodec);
 
+// Whether `text` is one or more of the digits 0 to 9 and nothing else: no sign, no
+// blank, no prefix, all of which toInt would take.
+bool isAllDigits(QStringView text);
+
 #endif

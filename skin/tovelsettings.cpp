@@ -2,6 +2,7 @@
 
 #include "buttonmap.h"
 #include "playerconfig.h"
+#include "texthelpers.h"
 #include "zconfig.h"
 
 #include <QFile>
@@ -21,9 +22,7 @@ const char groupName[] = "Tovel";
 // can be.
 bool checkScanDepth(QString &value, QString &problem)
 {
-    const bool digits = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
-        return c >= u'0' && c <= u'9';
-    });
+    const bool digits = isAllDigits(value);
     bool fits = false;
     const int depth = digits ? value.toInt(&fits) : 0;
     if (digits && (!fits || depth > maxScanDepth)) {
@@ -87,9 +86,7 @@ bool checkStartVolume(QString &value, QString &problem)
         value = QStringLiteral("keep");
         return true;
     }
-    const bool digits = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
-        return c >= u'0' && c <= u'9';
-    });
+    const bool digits = isAllDigits(value);
     if (!digits) {
         problem =
             QStringLiteral("is neither keep nor a whole number from 0 to %1").arg(maxStartVolume);
