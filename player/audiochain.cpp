@@ -26,15 +26,15 @@ gchar *streamUri(GstPad *pad)
     return uri;
 }
 
-GstElement *make(const char *factory, const char *name)
+} // namespace
+
+GstElement *makeElement(const char *factory, const char *name)
 {
     GstElement *element = gst_element_factory_make(factory, name);
     if (!element)
         g_printerr("tovel-player: GStreamer element %s is missing\n", factory);
     return element;
 }
-
-} // namespace
 
 AudioChain::AudioChain(const ReplayGain &setting) : replayGain(setting)
 {
@@ -43,14 +43,14 @@ AudioChain::AudioChain(const ReplayGain &setting) : replayGain(setting)
     gst_object_ref_sink(filterBin);
     // No converter of our own at the head: whoever links the bin puts one in front
     // of it, which also turns mono into the stereo asked for here.
-    GstElement *stereo = make("capsfilter", "stereo");
+    GstElement *stereo = makeElement("capsfilter", "stereo");
     bool withReplayGain = replayGain.mode != ReplayGainMode::Off;
-    tagGain = withReplayGain ? make("volume", "replaygain") : nullptr;
+    tagGain = withReplayGain ? makeElement("volume", "replaygain") : nullptr;
     if (tagGain)
         gst_object_ref_sink(tagGain);
-    equalizer = make("equalizer-10bands", "equalizer");
-    panorama = make("audiopanorama", "balance");
-    volume = make("volume", "gain");
+    equalizer = makeElement("equalizer-10bands", "equalizer");
+    panorama = makeElement("audiopanorama", "balance");
+    volume = makeElement("volume", "gain");
     if (!stereo || (withReplayGain && !tagGain) || !equalizer || !panorama || !volume)
         return;
     // Stereo in and out of the balance stage lets it pass buffers through untouched

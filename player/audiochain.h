@@ -17,6 +17,9 @@
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
 
+// The GStreamer element of `factory`, or null with a line naming what is missing.
+GstElement *makeElement(const char *factory, const char *name);
+
 class AudioChain
 {
 public:

@@ -9,14 +9,6 @@
 
 namespace {
 
-GstElement *make(const char *factory, const char *name)
-{
-    GstElement *element = gst_element_factory_make(factory, name);
-    if (!element)
-        g_printerr("tovel-player: GStreamer element %s is missing\n", factory);
-    return element;
-}
-
 // The base sinks of `sink`, an element or a bin of them.
 std::vector<GstElement *> baseSinks(GstElement *sink)
 {
@@ -60,10 +52,10 @@ AudioOutput::AudioOutput(AudioChain &chain, std::function<void()> onFailure)
     GstElement *sink = makeAudioSink();
     pipeline = gst_pipeline_new("tovel-output");
     gst_object_ref_sink(pipeline);
-    GstElement *convertIn = make("audioconvert", "convert-in");
-    GstElement *convertOut = make("audioconvert", "convert-out");
-    GstElement *resample = make("audioresample", "resample");
-    GstElement *out = make("appsink", "hand-over");
+    GstElement *convertIn = makeElement("audioconvert", "convert-in");
+    GstElement *convertOut = makeElement("audioconvert", "convert-out");
+    GstElement *resample = makeElement("audioresample", "resample");
+    GstElement *out = makeElement("appsink", "hand-over");
     handoverBin = gst_bin_new("tovel-handover");
     gst_object_ref_sink(handoverBin);
     if (!convertIn || !convertOut || !resample || !out) {
@@ -134,18 +126,19 @@ AudioOutput::~AudioOutput()
                 gst_pad_push_event(feed, gst_event_new_eos());
         }
         GstBus *bus = gst_element_get_bus(pipeline);
-        while (eventsSent)
-            if (GstMessage *end = gst_bus_timed_pop_filtered(
-                    bus, 2 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
-                bool failed = GST_MESSAGE_TYPE(end) == GST_MESSAGE_ERROR;
-                if (failed)
-                    reportFailure(end);
-                gst_message_unref(end);
-                if (!failed)
-                    break;
-            } else {
+        // Failures are reported as they come, up to the end of the stream.
+        while (eventsSent) {
+            GstMessage *end = gst_bus_timed_pop_filtered(
+                bus, 2 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+            if (!end)
                 break;
-            }
+            const bool ended = GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
+            if (!ended)
+                reportFailure(end);
+            gst_message_unref(end);
+            if (ended)
+                break;
+        }
         gst_object_unref(bus);
     }
     if (pipeline) {

@@ -601,9 +601,12 @@ void Player::onAboutToFinish(GstElement *playbin, gpointer self)
             return;
         const Playlist &list = player->playlist;
         int index = player->order.following(player->queuedAfter, list.size(), player->repeat);
-        if (index < 0 || (!isUri(list.location(index)) && !isRegularFile(list.location(index))))
+        if (index < 0)
             return;
-        uri = uriOf(list.location(index));
+        const std::string location = list.location(index);
+        if (!isUri(location) && !isRegularFile(location))
+            return;
+        uri = uriOf(location);
         player->queuedAfter = index;
         player->joins.push_back(index);
     }
