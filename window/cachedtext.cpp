@@ -1,8 +1,10 @@
 // Shaping a text once and drawing its lines in every frame.
 #include "cachedtext.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QTextOption>
+#include <QtMath>
 
 namespace {
 
@@ -37,6 +39,49 @@ std::unique_ptr<QTextLayout> oneLineLayout(const QString &text, const QFont &fon
     return layout;
 }
 
+// A reach that holds every pixel.
+const QRect everywhere(QPoint(-0x3fffffff, -0x3fffffff), QPoint(0x3fffffff, 0x3fffffff));
+
+// Beyond what a line's glyphs cover when drawn from a whole pixel: a shift of less
+// than a pixel when drawn from elsewhere, and a pixel of filtering of subpixel
+// antialiasing.
+const int inkMargin = 2;
+
+// What `line` covers about the start of its baseline, where that lies on a whole
+// pixel: drawn alone onto a clear picture with room all round, read back where it
+// left any coverage. Empty for none, everywhere where the room was not enough to tell.
+QRect coveredPixels(const QTextLine &line)
+{
+    const int height = qCeil(line.ascent() + line.descent());
+    const int room = height + 8;
+    const QPoint baseline(room, room + qCeil(line.ascent()));
+    QImage probe(qCeil(line.naturalTextWidth()) + 2 * room, height + 2 * room + 1,
+                 QImage::Format_ARGB32_Premultiplied);
+    if (probe.isNull())
+        return everywhere;
+    probe.fill(Qt::transparent);
+    {
+        QPainter painter(&probe);
+        painter.setPen(Qt::black);
+        line.draw(&painter, QPointF(baseline.x(), baseline.y() - line.ascent()));
+    }
+    int left = probe.width(), right = -1, top = probe.height(), bottom = -1;
+    for (int y = 0; y < probe.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(probe.constScanLine(y));
+        for (int x = 0; x < probe.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            left = qMin(left, x), right = qMax(right, x);
+            top = qMin(top, y), bottom = qMax(bottom, y);
+        }
+    }
+    if (right < 0)
+        return QRect();
+    if (left == 0 || top == 0 || right == probe.width() - 1 || bottom == probe.height() - 1)
+        return everywhere;
+    return QRect(QPoint(left, top) - baseline, QPoint(right, bottom) - baseline);
+}
+
 } // namespace
 
 bool CachedText::isCurrent(Kind k, const QPainter &painter, const QFont &f, const QRectF &b,
@@ -58,6 +103,7 @@ void CachedText::remember(Kind k, const QPainter &painter, const QFont &f, const
     layout.reset();
     viaPainter = false;
     clipToBox = false;
+    ink.reset();
 }
 
 void CachedText::drawLine(QPainter &painter, const QFont &f, const QPointF &origin,
@@ -74,6 +120,24 @@ void CachedText::drawLine(QPainter &painter, const QFont &f, const QPointF &orig
         const QTextLine line = layout->lineAt(0);
         line.draw(&painter, QPointF(origin.x(), origin.y() - line.ascent()));
     }
+}
+
+QRect CachedText::lineReach(QPainter &painter, const QFont &f, const QPointF &origin,
+                            const QString &t)
+{
+    if (!isCurrent(LineKind, painter, f, QRectF(), t))
+        prepareLine(painter, f, t);
+    // What the painter lays out is not measured: it may reach anywhere.
+    if (viaPainter)
+        return everywhere;
+    if (!layout)
+        return QRect();
+    if (!ink)
+        ink = coveredPixels(layout->lineAt(0));
+    if (ink->isEmpty() || *ink == everywhere)
+        return *ink;
+    const QPoint at(qFloor(origin.x()), qFloor(origin.y()));
+    return ink->translated(at).adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin);
 }
 
 void CachedText::prepareLine(QPainter &painter, const QFont &f, const QString &t)

@@ -11,6 +11,7 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -23,6 +24,10 @@ public:
     void drawLine(QPainter &painter, const QFont &font, const QPointF &origin, const QString &text);
     // As painter.setFont(font) and painter.drawText(box, Qt::AlignCenter, text).
     void drawCentred(QPainter &painter, const QFont &font, const QRect &box, const QString &text);
+    // The pixels that drawLine with the same arguments may change, in device pixels: a
+    // rectangle around every pixel its glyphs cover; an empty one for an empty text.
+    QRect lineReach(QPainter &painter, const QFont &font, const QPointF &origin,
+                    const QString &text);
 
 private:
     enum Kind { NoKind, LineKind, CentredKind };
@@ -48,6 +53,9 @@ private:
     bool viaPainter = false; // a text the layout would place otherwise: drawn by QPainter
     QPointF lineOrigin;      // of a centred text, where QTextLine::draw puts its line
     bool clipToBox = false;  // the centred text sticks out of its box
+    // Of a line, once measured: what its glyphs cover, from the point its layout
+    // draws it at.
+    std::optional<QRect> ink;
 };
 
 #endif

@@ -67,6 +67,6 @@ void TovelPlayer::drawCover()
     if (shown.isNull())
         return;
     const CoverBox &b = coverBox;
-    painter.drawPixmap(b.Cover_X + (b.Cover_W - shown.width()) / 2,
-                       b.Cover_Y + (b.Cover_H - shown.height()) / 2, shown);
+    playerDraws.picture(shown, QPoint(b.Cover_X + (b.Cover_W - shown.width()) / 2,
+                                      b.Cover_Y + (b.Cover_H - shown.height()) / 2));
 }

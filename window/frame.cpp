@@ -1,5 +1,5 @@
-// One frame: drawn whole into backBuffer, then copied to the window where it differs
-// from what the window was given last.
+// One frame: drawn into backBuffer, then copied to the window where it differs from
+// what the window was given last.
 #include "tovelplayer.h"
 
 #include "framerotation.h"
@@ -20,23 +20,26 @@ quint64 word(const uchar *at)
     return value;
 }
 
-// Where `frame` differs from `shown`: one rectangle per run of differing rows, from
-// the leftmost to the rightmost differing pixel in them. The whole frame when the two
-// are not alike in size and format; nothing when they are the same.
-QRegion changedRegion(const QImage &frame, const QImage &shown)
+// Where `frame` differs from `shown` within `area`: one rectangle per run of
+// differing rows, from the leftmost to the rightmost differing pixel in them. The
+// whole area when the two are not alike in size and format.
+QRegion changedRegion(const QImage &frame, const QImage &shown, const QRect &area)
 {
     const int bytesPerPixel = frame.depth() / 8;
     if (shown.size() != frame.size() || shown.format() != frame.format() || frame.depth() % 8 != 0)
-        return QRegion(frame.rect());
+        return QRegion(area);
 
-    const size_t rowBytes = size_t(frame.width()) * bytesPerPixel;
+    const QRect within = area & frame.rect();
+    if (within.isEmpty())
+        return QRegion();
+    const size_t rowBytes = size_t(within.width()) * bytesPerPixel;
     const qsizetype stride = frame.bytesPerLine();
-    const uchar *now = frame.constBits();
-    const uchar *before = shown.constBits();
+    const qsizetype start = within.top() * stride + qsizetype(within.left()) * bytesPerPixel;
+    const uchar *now = frame.constBits() + start;
+    const uchar *before = shown.constBits() + start;
     std::vector<QRect> bands;
     QRect band;
-    const int height = frame.height();
-    for (int y = 0; y < height; ++y, now += stride, before += stride) {
+    for (int y = within.top(); y <= within.bottom(); ++y, now += stride, before += stride) {
         if (std::memcmp(now, before, rowBytes) == 0)
             continue;
         // The row differs somewhere: both ends close in eight bytes at a time, then
@@ -50,7 +53,8 @@ QRegion changedRegion(const QImage &frame, const QImage &shown)
             end -= 8;
         while (now[end - 1] == before[end - 1])
             --end;
-        const int left = int(first) / bytesPerPixel, right = int(end - 1) / bytesPerPixel;
+        const int left = within.left() + int(first) / bytesPerPixel;
+        const int right = within.left() + int(end - 1) / bytesPerPixel;
         const QRect row(left, y, right - left + 1, 1);
         if (!band.isNull() && band.bottom() == y - 1) {
             band |= row;
@@ -85,14 +89,34 @@ bool TovelPlayer::beginFrame()
 void TovelPlayer::endFrame()
 {
     painter.end();
+    showDrawn({backBuffer.rect()});
+}
+
+void TovelPlayer::showDrawn(const std::vector<QRect> &drawn)
+{
+    for (const QRect &rect : drawn)
+        unshownRegion += rect;
     // A hidden window is given the whole frame when it is shown again.
     if (!isVisible())
         return;
     // The window already shows the rest: a frame like the last costs no copy and no
     // flush to the display, and after repaint() the window shows this frame whole.
-    const QRegion changed = changedRegion(backBuffer.toImage(), shownFrame);
-    if (!changed.isEmpty())
-        repaint(rotatedRegion(changed, rotation, backBuffer.size()));
+    QRegion changed;
+    {
+        const QImage frame = backBuffer.toImage();
+        // Of a window given no frame like this one, nothing is known.
+        if (shownFrame.size() != frame.size() || shownFrame.format() != frame.format())
+            unshownRegion = frame.rect();
+        for (const QRect &rect : unshownRegion)
+            changed += changedRegion(frame, shownFrame, rect);
+    }
+    unshownRegion = changed;
+    if (changed.isEmpty())
+        return;
+    paintedRegion = QRegion();
+    repaint(rotatedRegion(changed, rotation, backBuffer.size()));
+    // What the window was not given stays to be compared again.
+    unshownRegion -= paintedRegion;
 }
 
 void TovelPlayer::paintEvent(QPaintEvent *event)
@@ -119,6 +143,7 @@ void TovelPlayer::paintEvent(QPaintEvent *event)
         }
     }
 
+    paintedRegion += painted;
     // What the window is given, as the next frame's comparison needs it. Had it been
     // given only part of a frame of another size, the rest of it is unknown, and the
     // next frame goes to it whole.

@@ -180,101 +180,86 @@ QString get_current_time()
 
 void TovelPlayer::paintPlayer()
 {
-    if (!beginFrame())
+    if (backBuffer.isNull())
         return;
     const SkinLayout &l = layout;
+    FrameDraws &d = playerDraws;
+    // A clip from a position and a size; one without width or height lets nothing
+    // through.
+    const auto box = [](int x, int y, int w, int h) { return QRect(x, y, w, h); };
 
-    painter.drawPixmap(0, 0, bgPlayPixmap);
+    d.picture(bgPlayPixmap, QPoint(0, 0));
     drawCover();
 
     // The bar shows the played share of the entry: a clip through the whole picture.
     const int elapsed = askPlayer(xmms_remote_get_output_time);
-    clipTo(l.ProgressBar_X, l.ProgressBar_Y, barLength(progressBarScale, elapsed),
-           progressBarHeight);
-    painter.drawPixmap(l.ProgressBar_X, l.ProgressBar_Y, progressBarPixmap);
-    clipToWindow();
+    d.picture(progressBarPixmap, QPoint(l.ProgressBar_X, l.ProgressBar_Y),
+              box(l.ProgressBar_X, l.ProgressBar_Y, barLength(progressBarScale, elapsed),
+                  progressBarHeight));
 
     if (shuffle == 1)
-        painter.drawPixmap(l.Shuffle_X, l.Shuffle_Y, shufflePixmap);
+        d.picture(shufflePixmap, QPoint(l.Shuffle_X, l.Shuffle_Y));
     if (repeat == 1)
-        painter.drawPixmap(l.Repeat_X, l.Repeat_Y, repeatPixmap);
+        d.picture(repeatPixmap, QPoint(l.Repeat_X, l.Repeat_Y));
 
     const QPixmap &state = stoppedFlag ? stopPixmap : pausedFlag ? pausePixmap : playPixmap;
-    painter.drawPixmap(l.PlayPauseButton_X, l.PlayPauseButton_Y, state);
+    d.picture(state, QPoint(l.PlayPauseButton_X, l.PlayPauseButton_Y));
 
+    const QPoint next(l.NextButton_X, l.NextButton_Y), previous(l.PrewButton_X, l.PrewButton_Y);
     switch (seekDirection) {
     case NoSeek:
-        painter.drawPixmap(l.NextButton_X, l.NextButton_Y, nextPixmap);
-        painter.drawPixmap(l.PrewButton_X, l.PrewButton_Y, prewPixmap);
+        d.picture(nextPixmap, next);
+        d.picture(prewPixmap, previous);
         break;
     case SeekForward:
-        painter.drawPixmap(l.PrewButton_X, l.PrewButton_Y, prewPixmap);
+        d.picture(prewPixmap, previous);
         if (fw > seekStartPresses)
-            painter.drawPixmap(l.NextButton_X, l.NextButton_Y, forwardPixmap);
+            d.picture(forwardPixmap, next);
         break;
     case SeekRewind:
-        painter.drawPixmap(l.NextButton_X, l.NextButton_Y, nextPixmap);
+        d.picture(nextPixmap, next);
         if (rw > seekStartPresses)
-            painter.drawPixmap(l.PrewButton_X, l.PrewButton_Y, rewindPixmap);
+            d.picture(rewindPixmap, previous);
         break;
     default:
         break;
     }
 
-    painter.setPen(volumeColor);
     const QPointF volumeOrigin(l.VolumeText_X, l.VolumeText_Y + l.VolumeFontSize);
+    const QPoint volumeIcon(l.VolumeMute_X, l.VolumeMute_Y);
     if (mute || volume <= 0) {
-        volumeLabel.drawLine(painter, volumeFont, volumeOrigin, QStringLiteral("0%"));
-        painter.drawPixmap(l.VolumeMute_X, l.VolumeMute_Y, mutePixmap);
+        d.line(volumeLabel, volumeFont, volumeColor, volumeOrigin, QStringLiteral("0%"));
+        d.picture(mutePixmap, volumeIcon);
     } else {
-        volumeLabel.drawLine(painter, volumeFont, volumeOrigin, QString("%1%").arg(volume));
-        clipTo(l.VolumeBar_X, l.VolumeBar_Y, barLength(volumeBarScale, volume), volumeBarHeight);
-        painter.drawPixmap(l.VolumeBar_X, l.VolumeBar_Y, volumeBarPixmap);
-        clipToWindow();
-        painter.drawPixmap(l.VolumeMute_X, l.VolumeMute_Y, volumePixmap);
+        d.line(volumeLabel, volumeFont, volumeColor, volumeOrigin, QString("%1%").arg(volume));
+        d.picture(
+            volumeBarPixmap, QPoint(l.VolumeBar_X, l.VolumeBar_Y),
+            box(l.VolumeBar_X, l.VolumeBar_Y, barLength(volumeBarScale, volume), volumeBarHeight));
+        d.picture(volumePixmap, volumeIcon);
     }
 
-    painter.setPen(trackTimeColor);
-    trackTimeLabel.drawLine(painter, trackTimeFont,
-                            QPointF(l.TrackTime_X, l.TrackTime_Y + l.TrackTimeFontSize), trackTime);
+    d.line(trackTimeLabel, trackTimeFont, trackTimeColor,
+           QPointF(l.TrackTime_X, l.TrackTime_Y + l.TrackTimeFontSize), trackTime);
 
     curTime = get_current_time();
-    painter.setPen(currentTimeColor);
-    currentTimeLabel.drawLine(painter, currentTimeFont,
-                              QPointF(l.CurrentTime_X, l.CurrentTime_Y + l.CurrentTimeFontSize),
-                              curTime);
+    d.line(currentTimeLabel, currentTimeFont, currentTimeColor,
+           QPointF(l.CurrentTime_X, l.CurrentTime_Y + l.CurrentTimeFontSize), curTime);
 
-    painter.setPen(detailsColor);
-    playlistLabel.drawLine(painter, detailsFont,
-                           QPointF(l.PlaylistDetail_X, l.PlaylistDetail_Y + l.DetailsFontSize),
-                           QString("%1/%2").arg(play_position + 1).arg(play_total));
+    d.line(playlistLabel, detailsFont, detailsColor,
+           QPointF(l.PlaylistDetail_X, l.PlaylistDetail_Y + l.DetailsFontSize),
+           QString("%1/%2").arg(play_position + 1).arg(play_total));
 
+    const QRect nameBox = box(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
     if (titleWidth > l.NameText_W) {
-        // Copied from a strip where that gives the same pixels: the frame is read, so
-        // its painter pauses meanwhile.
-        painter.end();
-        const bool copied = titleStrip.show(
-            backBuffer, QRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H),
-            l.NameFontSize, titleOffset, titleWidth, nameFont, nameColor, titleText);
-        if (!beginFrame())
-            return;
-        painter.setPen(nameColor);
-        clipTo(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
+        d.title(titleStrip, titleLabel, nameFont, nameColor, nameBox, l.NameFontSize, titleOffset,
+                titleWidth, titleText);
         // Swings between 2 pixels inside the right edge and 2 inside the left; the
         // turn is checked after the step, so a turning offset shows one frame later.
-        if (!copied)
-            titleLabel.drawLine(painter, nameFont,
-                                QPointF(l.NameText_X - titleOffset, l.NameText_Y + l.NameFontSize),
-                                titleText);
         titleOffset += titleStep;
         if (titleWidth - titleOffset == l.NameText_W - 2 || titleOffset == -2)
             titleStep = -titleStep;
     } else {
-        painter.setPen(nameColor);
-        clipTo(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H);
-        titleLabel.drawCentred(painter, nameFont,
-                               QRect(l.NameText_X, l.NameText_Y, l.NameText_W, l.NameText_H),
-                               titleText);
+        d.centred(titleLabel, nameFont, nameColor, nameBox, titleText);
     }
 
     switch (numberchannels) {
@@ -284,17 +269,15 @@ void TovelPlayer::paintPlayer()
         break;
     case 1:
     case 2:
-        clipToWindow();
-        painter.setPen(detailsColor);
-        detailsLabel.drawLine(
-            painter, detailsFont, QPointF(l.TrackDetail_X, l.TrackDetail_Y + l.DetailsFontSize),
-            QString(numberchannels == 1 ? "%1 KBPS %2 KHz MONO" : "%1 KBPS %2 KHZ STEREO")
-                .arg(bitrate / 1000)
-                .arg(frequency / 1000));
+        d.line(detailsLabel, detailsFont, detailsColor,
+               QPointF(l.TrackDetail_X, l.TrackDetail_Y + l.DetailsFontSize),
+               QString(numberchannels == 1 ? "%1 KBPS %2 KHz MONO" : "%1 KBPS %2 KHZ STEREO")
+                   .arg(bitrate / 1000)
+                   .arg(frequency / 1000));
         break;
     default:
         break;
     }
 
-    endFrame();
+    showDrawn(d.draw(backBuffer));
 }

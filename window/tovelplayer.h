@@ -4,6 +4,7 @@
 
 #include "cachedtext.h"
 #include "coverpicture.h"
+#include "framedraws.h"
 #include "packet.h"
 #include "playerrequests.h"
 #include "skinlayout.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 
@@ -243,6 +245,10 @@ public:
     // What the window was given of backBuffer, kept to find what the next frame
     // changes; null when some of it is not known.
     QImage shownFrame;
+    // Where backBuffer may differ from shownFrame apart from what the next frame draws,
+    // and what the last paint event copied.
+    QRegion unshownRegion;
+    QRegion paintedRegion;
     // Degrees clockwise the window shows backBuffer turned by, for a panel mounted
     // sideways ([Tovel] Rotation); the frame itself is drawn upright.
     int rotation = 0;
@@ -312,6 +318,9 @@ public:
         detailsLabel;
     // The scrolling title, where it can be copied rather than drawn.
     TitleStrip titleStrip;
+    // The player screen's frame as what it draws, so that a tick draws only what
+    // changed.
+    FrameDraws playerDraws;
 
     // The playlist screen: the lists' file names, the text of each row (the name cut
     // to the screen's width, or a note that there is no list) with its label, the
@@ -333,6 +342,9 @@ private:
     bool beginFrame();
     // Ends the frame and has the window show it at once.
     void endFrame();
+    // Has the window show at once the frame in backBuffer, of which only `drawn` may
+    // have changed since the last.
+    void showDrawn(const std::vector<QRect> &drawn);
     // Clips to a rectangle; one without width or height lets nothing through.
     void clipTo(int x, int y, int w, int h);
     // Clips to the whole window.
@@ -341,7 +353,7 @@ private:
     // its full value, in single precision): the product truncated toward zero, never
     // short of a whole pixel that the exact share reaches, so a full value fills it.
     static int barLength(float scale, double value);
-    // Draws what the cover box shows, centred in it.
+    // Adds what the cover box shows, centred in it, to the player screen's draws.
     void drawCover();
     void loadNoCoverPicture();
 };
