@@ -108,7 +108,7 @@ bool FrameDraws::coversWhole(const std::vector<Draw> &draws, const QPixmap &fram
            first.reach.contains(frame.rect());
 }
 
-QRect FrameDraws::reachOf(Draw &d, QPainter &painter) const
+QRect FrameDraws::reachOf(Draw &d, QPainter &painter)
 {
     switch (d.kind) {
     case Draw::Picture:
@@ -124,7 +124,7 @@ QRect FrameDraws::reachOf(Draw &d, QPainter &painter) const
     return noClip;
 }
 
-void FrameDraws::run(Draw &d, const QRect &area, QPixmap &frame, QPainter &painter) const
+void FrameDraws::run(Draw &d, const QRect &area, QPixmap &frame, QPainter &painter)
 {
     const QRect clip = area & d.clip;
     if (clip.isEmpty())
@@ -172,29 +172,25 @@ std::vector<QRect> FrameDraws::draw(QPixmap &frame)
         return areas;
     }
 
-    // What each draw reaches; one like the last frame's reaches what that did.
+    // What each draw reaches, and what the draws that changed reach now and reached
+    // before; one like the last frame's reaches what that did.
+    std::vector<QRect> changed;
     for (size_t i = 0; i < draws.size(); ++i) {
-        if (following && i < last.size() && draws[i].sameAs(last[i]))
-            draws[i].reach = last[i].reach;
-        else
-            draws[i].reach = reachOf(draws[i], painter);
+        const bool same = following && i < last.size() && draws[i].sameAs(last[i]);
+        draws[i].reach = same ? last[i].reach : reachOf(draws[i], painter);
+        if (same)
+            continue;
+        changed.push_back(draws[i].reach);
+        if (i < last.size())
+            changed.push_back(last[i].reach);
     }
-    const bool partly = following && coversWhole(draws, frame);
+    for (size_t i = draws.size(); i < last.size(); ++i)
+        changed.push_back(last[i].reach);
 
-    if (partly) {
-        const QRect whole = frame.rect();
-        const size_t count = qMax(draws.size(), last.size());
-        for (size_t i = 0; i < count; ++i) {
-            const bool both = i < draws.size() && i < last.size();
-            if (both && draws[i].sameAs(last[i]))
-                continue;
-            for (const QRect &reach : {i < draws.size() ? draws[i].reach : QRect(),
-                                       i < last.size() ? last[i].reach : QRect()}) {
-                const QRect inFrame = reach & whole;
-                if (!inFrame.isEmpty())
-                    areas.push_back(inFrame);
-            }
-        }
+    if (following && coversWhole(draws, frame)) {
+        for (const QRect &reach : changed)
+            if (const QRect inFrame = reach & frame.rect(); !inFrame.isEmpty())
+                areas.push_back(inFrame);
         mergeOverlapping(areas);
     } else {
         areas.push_back(frame.rect());

@@ -73,8 +73,10 @@ private:
 
     // Whether `draws` start with an opaque picture that covers `frame` whole.
     static bool coversWhole(const std::vector<Draw> &draws, const QPixmap &frame);
-    QRect reachOf(Draw &draw, QPainter &painter) const;
-    void run(Draw &draw, const QRect &area, QPixmap &frame, QPainter &painter) const;
+    // What `draw` may change, measured with `painter` on the frame.
+    static QRect reachOf(Draw &draw, QPainter &painter);
+    // Draws `draw` where it meets `area`.
+    static void run(Draw &draw, const QRect &area, QPixmap &frame, QPainter &painter);
 
     std::vector<Draw> next;
     std::vector<Draw> last;
