@@ -4,8 +4,6 @@
 #include "cachedtext.h"
 #include "windowtest.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -133,23 +131,6 @@ protected:
             buildDefaultSkin();
         else
             build();
-    }
-
-    // The committed default skin, as the window finds it under the base directory.
-    void buildDefaultSkin()
-    {
-        const QString dir = baseDir + "/.xmms/Skins/default/";
-        ASSERT_TRUE(QDir().mkpath(dir));
-        ASSERT_TRUE(QDir().mkpath(baseDir + "/.xmms/Playlist"));
-        const QDir source(TOVEL_DEFAULT_SKIN_DIR);
-        for (const QString &name : source.entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(source.filePath(name), dir + name));
-        QFile config(baseDir + "/.xmms/config");
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("[Winskin]\nCurrentSkin = default\n");
-        config.close();
-        buildWindow();
-        ASSERT_FALSE(window->bgPlayPixmap.isNull());
     }
 
     std::vector<Font> fonts() const

@@ -5,8 +5,6 @@
 #include "cachedtext.h"
 #include "framedraws.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLinearGradient>
 
 #include <functional>
@@ -105,22 +103,6 @@ protected:
         l.NameText_X = 10, l.NameText_Y = 48, l.NameText_W = 90, l.NameText_H = 20;
         l.NameFontSize = 14, l.CurrentTimeFontSize = 20;
         return skin;
-    }
-
-    void buildDefaultSkin()
-    {
-        const QString dir = baseDir + "/.xmms/Skins/default/";
-        ASSERT_TRUE(QDir().mkpath(dir));
-        ASSERT_TRUE(QDir().mkpath(baseDir + "/.xmms/Playlist"));
-        const QDir source(TOVEL_DEFAULT_SKIN_DIR);
-        for (const QString &name : source.entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(source.filePath(name), dir + name));
-        QFile config(baseDir + "/.xmms/config");
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("[Winskin]\nCurrentSkin = default\n");
-        config.close();
-        buildWindow();
-        ASSERT_FALSE(window->bgPlayPixmap.isNull());
     }
 
     // The tick's frame, drawn where it changed after the frame before, against the same

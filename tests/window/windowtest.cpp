@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <cstdlib>
 #include <string>
@@ -76,6 +77,22 @@ void WindowTest::buildWindow()
     window = std::make_unique<TovelPlayer>();
     window->refreshTimer->stop();
     player->clearRequests();
+}
+
+void WindowTest::buildDefaultSkin()
+{
+    const QString dir = baseDir + "/.xmms/Skins/default/";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(QDir().mkpath(baseDir + "/.xmms/Playlist"));
+    const QDir source(TOVEL_DEFAULT_SKIN_DIR);
+    for (const QString &name : source.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(source.filePath(name), dir + name));
+    QFile config(baseDir + "/.xmms/config");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[Winskin]\nCurrentSkin = default\n");
+    config.close();
+    buildWindow();
+    ASSERT_FALSE(window->bgPlayPixmap.isNull());
 }
 
 QImage WindowTest::reference(const QColor &background,

@@ -26,6 +26,9 @@ protected:
     // there; the refresh timer is stopped so that only the test drives the ticks.
     TovelPlayer &build(const TestSkin &skin = TestSkin::spaced());
     void buildWindow();
+    // Builds the window from the committed default skin, as it is found under the
+    // base directory.
+    void buildDefaultSkin();
 
     QImage frame() const { return window->backBuffer.toImage(); }
 
