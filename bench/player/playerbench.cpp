@@ -131,12 +131,16 @@ bool waitUntil(const std::function<bool()> &condition, int boundMs)
     return true;
 }
 
-// Every daemon gets a fresh home, so that none resumes the settings an earlier one
-// saved; they share one plugin registry.
+// The daemons, one at a time, share one home, emptied of what the last one saved
+// so that none resumes its settings, and one plugin registry. One home, as a
+// user's: GStreamer keeps plugins that look for add-ons under the home (LADSPA,
+// LV2, frei0r) valid in its registry only for the home they were looked at with,
+// and with a new home at every start each daemon ran the plugin scanner again and
+// rewrote the registry, a cost no user's player pays.
 std::vector<std::string> daemonEnv(const std::string &sink)
 {
-    static int homes = 0;
-    std::string home = directory + "/home-" + std::to_string(homes++);
+    const std::string home = directory + "/home";
+    std::filesystem::remove_all(home + "/.xmms");
     std::filesystem::create_directory(home);
     return {"HOME=" + home, "TMPDIR=" + directory, "TOVEL_AUDIO_SINK=" + sink,
             "GST_REGISTRY=" + directory + "/registry.bin"};
@@ -898,7 +902,8 @@ struct PeerFormat
     std::vector<std::string> decoders;
 };
 
-void peerFigures()
+// `only`, when not empty, names the types measured (mp3, wav...).
+void peerFigures(const std::vector<std::string> &only)
 {
     gchar *mpd = g_find_program_in_path("mpd");
     g_free(mpd);
@@ -926,9 +931,13 @@ void peerFigures()
         {"ac3", {"!", "avenc_ac3"}, {"avdec_ac3", "a52dec"}},
         {"mka", {"!", "vorbisenc", "!", "matroskamux"}, {}},
     };
-    const std::string music = directory + "/peer-music";
-    std::filesystem::create_directory(music);
     for (const PeerFormat &format : formats) {
+        if (!only.empty() && std::find(only.begin(), only.end(), format.name) == only.end())
+            continue;
+        // A music folder of its own: MPD reads the tags of every file in it at start,
+        // as the daemon does of its one entry.
+        const std::string music = directory + "/peer-music-" + format.name;
+        std::filesystem::create_directory(music);
         const std::string name = std::string("tone.") + format.name, file = music + "/" + name;
         std::vector<std::string> argv = {"gst-launch-1.0",
                                          "-q",
@@ -1015,8 +1024,8 @@ void startupFigures(bool report)
 } // namespace
 
 // With a figure's name (startup, conversations, idle, join, switch, volume, playback,
-// memory, peer), only that one. `soak SECONDS [[NAME=VALUE...] PLAYER...]` runs only
-// the soak (see soak.h), never part of the others.
+// memory, peer), only that one; `peer TYPE...` only those types. `soak SECONDS [[NAME=VALUE...]
+// PLAYER...]` runs only the soak (see soak.h), never part of the others.
 int main(int argc, char **argv)
 {
     std::string only = argc > 1 ? argv[1] : "";
@@ -1102,7 +1111,8 @@ int main(int argc, char **argv)
     }
 
     if (wanted("peer"))
-        peerFigures();
+        peerFigures(only == "peer" ? std::vector<std::string>(argv + 2, argv + argc)
+                                   : std::vector<std::string>());
 
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
