@@ -1,6 +1,7 @@
 #include "audiooutput.h"
 
 #include "audiosink.h"
+#include "decoderchunk.h"
 
 #include <algorithm>
 #include <gst/audio/gstaudiobasesink.h>
@@ -98,13 +99,31 @@ AudioOutput::AudioOutput(AudioChain &chain, std::function<void()> onFailure)
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &AudioOutput::onSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(out), &callbacks, this, nullptr);
-    GstElement *head = out;
-    gst_bin_add(GST_BIN(handoverBin), out);
-    if (GstElement *tagGain = chain.replayGainStage()) {
-        gst_bin_add(GST_BIN(handoverBin), tagGain);
-        gst_element_link(tagGain, out);
-        head = tagGain;
+    // The decoder's own format reaches the hand-over: the converter interleaves
+    // what a decoder hands on a channel at a time (and passes the rest on as it is),
+    // as the ReplayGain stage and the chunks take interleaved samples only.
+    std::vector<GstElement *> stages;
+    if (GstElement *convert = makeElement("audioconvert", "convert-handover"))
+        stages.push_back(convert);
+    if (GstElement *tagGain = chain.replayGainStage(); tagGain && !stages.empty())
+        stages.push_back(tagGain);
+    // Every buffer costs a wakeup at the hand-over and one where it was decoded.
+    // Buffers a decoder cannot join (channel by channel, as libav's are) or that
+    // come from no decoder (WAV, cut in 40 ms pieces) are joined here into
+    // DecoderChunk's length. Without the element (gstreamer1.0-plugins-bad) they
+    // pass as they come.
+    if (GstElement *chunks = gst_element_factory_make("audiobuffersplit", "chunks");
+        chunks && !stages.empty()) {
+        g_object_set(chunks, "output-buffer-duration", 1, int(GST_SECOND / DecoderChunk), nullptr);
+        stages.push_back(chunks);
     }
+    stages.push_back(out);
+    for (size_t i = 0; i < stages.size(); ++i) {
+        gst_bin_add(GST_BIN(handoverBin), stages[i]);
+        if (i > 0)
+            gst_element_link(stages[i - 1], stages[i]);
+    }
+    GstElement *head = stages.front();
     GstPad *pad = gst_element_get_static_pad(head, "sink");
     gst_element_add_pad(handoverBin, gst_ghost_pad_new("sink", pad));
     gst_object_unref(pad);

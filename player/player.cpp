@@ -11,8 +11,11 @@
 
 namespace {
 
-// playbin flags: audio only, no soft volume (our chain has its own).
+// playbin flags: audio only, no soft volume (our chain has its own), and no
+// converters of playbin's own before the audio sink: the output converts what it
+// must, and passed-through stages still cost at every buffer.
 constexpr guint PlayFlagAudio = 1 << 1;
+constexpr guint PlayFlagNativeAudio = 1 << 5;
 
 // Decoders preferred over the one Debian ranks first for their format, each chosen
 // by measurement: mpg123audiodec (ranked "marginal") needs far less memory than the
@@ -32,6 +35,19 @@ void preferDecoders()
                 gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY + 100);
             gst_object_unref(feature);
         }
+}
+
+// At its first play playbin pairs every decoder with every sink of its kind, to
+// prefer a decoder whose output a sink takes as it is: some thousand pairs for
+// video, in a player that shows none (about 5 ms at each start). Out of use here
+// only, in this process.
+void leaveOutVideoSinks()
+{
+    GList *sinks = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO, GST_RANK_NONE);
+    for (GList *sink = sinks; sink; sink = sink->next)
+        gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(sink->data), GST_RANK_NONE);
+    gst_plugin_feature_list_free(sinks);
 }
 
 } // namespace
@@ -94,6 +110,7 @@ void Player::preparePipeline()
         return;
     gst_init(nullptr, nullptr);
     preferDecoders();
+    leaveOutVideoSinks();
 
     chain = std::make_unique<AudioChain>(replayGain);
     chain->setVolume(left, right);
@@ -107,7 +124,8 @@ void Player::preparePipeline()
         return;
     }
     gst_object_ref_sink(playbin);
-    g_object_set(playbin, "flags", PlayFlagAudio, "audio-sink", output->handover(), nullptr);
+    g_object_set(playbin, "flags", PlayFlagAudio | PlayFlagNativeAudio, "audio-sink",
+                 output->handover(), nullptr);
     GstClock *clock = gst_system_clock_obtain(); // the output's
     gst_pipeline_use_clock(GST_PIPELINE(playbin), clock);
     gst_object_unref(clock);

@@ -62,7 +62,10 @@ protected:
     }
 
     static constexpr long FirstFrames = Rate, SecondFrames = Rate / 2;
-    const std::vector<Tone> first = {{440, 0.2}}, second = {{1000, 0.2}};
+    // The first tone is at zero at no tenth of a second, where a stop may fall
+    // (the output's buffers are that long): there it would match the second
+    // tone's first frame, and the place of the stop would be found one late.
+    const std::vector<Tone> first = {{440.5, 0.2}}, second = {{1000, 0.2}};
     const std::string wav = daemon.home + "/heard.wav";
     const std::string firstFile = daemon.home + "/first.wav";
     const std::string secondFile = daemon.home + "/second.wav";
