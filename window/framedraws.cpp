@@ -45,49 +45,44 @@ void FrameDraws::picture(const QPixmap &pixmap, const QPoint &at, const QRect &c
     next.push_back(std::move(d));
 }
 
-void FrameDraws::line(CachedText &label, const QFont &font, const QColor &color,
-                      const QPointF &origin, const QString &text, const QRect &clip)
+FrameDraws::Draw FrameDraws::textDraw(Draw::Kind kind, CachedText &label, const QFont &font,
+                                      const QColor &color, const QString &text, const QRect &clip)
 {
     Draw d;
-    d.kind = Draw::Line;
+    d.kind = kind;
     d.label = &label;
     d.font = font;
     d.color = color;
-    d.origin = origin;
     d.text = text;
     d.clip = clipRect(clip);
+    return d;
+}
+
+void FrameDraws::line(CachedText &label, const QFont &font, const QColor &color,
+                      const QPointF &origin, const QString &text, const QRect &clip)
+{
+    Draw d = textDraw(Draw::Line, label, font, color, text, clip);
+    d.origin = origin;
     next.push_back(std::move(d));
 }
 
 void FrameDraws::centred(CachedText &label, const QFont &font, const QColor &color,
                          const QRect &box, const QString &text)
 {
-    Draw d;
-    d.kind = Draw::Centred;
-    d.label = &label;
-    d.font = font;
-    d.color = color;
+    Draw d = textDraw(Draw::Centred, label, font, color, text, box);
     d.box = box;
-    d.text = text;
-    d.clip = clipRect(box);
     next.push_back(std::move(d));
 }
 
 void FrameDraws::title(TitleStrip &strip, CachedText &label, const QFont &font, const QColor &color,
                        const QRect &box, int baseline, int offset, int width, const QString &text)
 {
-    Draw d;
-    d.kind = Draw::Title;
+    Draw d = textDraw(Draw::Title, label, font, color, text, box);
     d.strip = &strip;
-    d.label = &label;
-    d.font = font;
-    d.color = color;
     d.box = box;
     d.baseline = baseline;
     d.offset = offset;
     d.width = width;
-    d.text = text;
-    d.clip = clipRect(box);
     next.push_back(std::move(d));
 }
 

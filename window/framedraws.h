@@ -71,6 +71,9 @@ private:
         bool sameAs(const Draw &other) const;
     };
 
+    // A draw of `text` in `label`'s layout, what each kind of text draw shares.
+    static Draw textDraw(Draw::Kind kind, CachedText &label, const QFont &font, const QColor &color,
+                         const QString &text, const QRect &clip);
     // Whether `draws` start with an opaque picture that covers `frame` whole.
     static bool coversWhole(const std::vector<Draw> &draws, const QPixmap &frame);
     // What `draw` may change, measured with `painter` on the frame.
