@@ -1,5 +1,6 @@
 #include "playerconfig.h"
 #include "skinlayout.h"
+#include "warninglog.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,12 +101,8 @@ TEST_F(BaseDirectory, ScanDepthFromConfigWithBadValuesWarned)
         {"[Tovel]\nScanDepth=3 levels\n", defaultScanDepth, true},
         {"[Tovel]\nScanDepth=\n", defaultScanDepth, true},
     };
-    static QStringList warnings;
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtWarningMsg)
-                warnings << text;
-        });
+    const WarningLog log;
+    QStringList &warnings = WarningLog::warnings;
     for (const auto &c : cases) {
         QFile::remove(QStringLiteral(".xmms/config"));
         if (c.config)
@@ -121,7 +118,6 @@ TEST_F(BaseDirectory, ScanDepthFromConfigWithBadValuesWarned)
             EXPECT_EQ(warnings, QStringList()) << (c.config ? c.config : "(no file)");
         }
     }
-    qInstallMessageHandler(previous);
 }
 
 // FollowPlayer and StartVolume: absent or unusable they keep the phone's behaviour.
@@ -147,12 +143,8 @@ TEST_F(BaseDirectory, FollowPlayerAndStartVolumeWithBadValuesWarned)
         {"[Tovel]\nFollowPlayer=\nStartVolume=loud\n", false, phoneStartVolume, 2},
         {"[Tovel]\nStartVolume=\n", false, phoneStartVolume, 1},
     };
-    static QStringList warnings;
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtWarningMsg)
-                warnings << text;
-        });
+    const WarningLog log;
+    QStringList &warnings = WarningLog::warnings;
     for (const auto &c : cases) {
         QFile::remove(QStringLiteral(".xmms/config"));
         if (c.config)
@@ -163,7 +155,6 @@ TEST_F(BaseDirectory, FollowPlayerAndStartVolumeWithBadValuesWarned)
         EXPECT_EQ(readStartVolume(QStringLiteral("./.xmms/config")), c.startVolume) << shown;
         EXPECT_EQ(warnings.size(), c.warnings) << shown << warnings.join('|').toStdString();
     }
-    qInstallMessageHandler(previous);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tovelsettings.h"
 
 #include "buttonmap.h"
+#include "warninglog.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,23 +39,6 @@ protected:
     const QString config = dir.path() + "/config";
 };
 
-// Collects the warnings of its lifetime.
-class Warnings
-{
-public:
-    Warnings() { previous = qInstallMessageHandler(collect); }
-    ~Warnings() { qInstallMessageHandler(previous); }
-    static inline QStringList seen;
-
-private:
-    static void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (type == QtWarningMsg)
-            seen << text;
-    }
-    QtMessageHandler previous;
-};
-
 QString value(const QString &config, const char *key, BaseFolderKind kind)
 {
     return settingValue(config, settingKey(key), kind);
@@ -63,8 +47,8 @@ QString value(const QString &config, const char *key, BaseFolderKind kind)
 TEST_F(Settings, AMissingKeyTakesTheDefaultOfTheBaseFoldersKind)
 {
     write("[Winskin]\nCurrentSkin=default\n");
-    const Warnings warnings;
-    Warnings::seen.clear();
+    const WarningLog log;
+    WarningLog::warnings.clear();
     for (const SettingKey &key : settingKeys()) {
         EXPECT_EQ(value(config, key.name, BaseFolderKind::Prepared), key.phoneDefault) << key.name;
         EXPECT_EQ(value(config, key.name, BaseFolderKind::Owned), key.desktopDefault) << key.name;
@@ -73,7 +57,7 @@ TEST_F(Settings, AMissingKeyTakesTheDefaultOfTheBaseFoldersKind)
     EXPECT_EQ(value(config, "Lists", BaseFolderKind::Prepared), "folders");
     EXPECT_EQ(value(config, "TrackTypes", BaseFolderKind::Prepared),
               "*.mp3 *.ogg *.wav *.wma *.aac");
-    EXPECT_TRUE(Warnings::seen.isEmpty()) << Warnings::seen.join('\n').toStdString();
+    EXPECT_TRUE(WarningLog::warnings.isEmpty()) << WarningLog::warnings.join('\n').toStdString();
 }
 
 TEST_F(Settings, ValuesAreCheckedAndABadOneWarnsAndTakesTheDefault)
@@ -102,19 +86,20 @@ TEST_F(Settings, ValuesAreCheckedAndABadOneWarnsAndTakesTheDefault)
         {"Rotation", "45", nullptr, true},
         {"Rotation", "-90", nullptr, true},
     };
-    const Warnings warnings;
+    const WarningLog log;
     for (const auto &c : cases) {
         write(QByteArray("[Tovel]\n") + c.key + "=" + c.written + "\n");
-        Warnings::seen.clear();
+        WarningLog::warnings.clear();
         const QString used = c.used ? c.used : settingKey(c.key).desktopDefault;
         EXPECT_EQ(value(config, c.key, BaseFolderKind::Owned), used) << c.key << "=" << c.written;
         if (c.warned) {
-            ASSERT_EQ(Warnings::seen.size(), 1) << c.key << "=" << c.written;
-            EXPECT_TRUE(Warnings::seen.first().contains(c.key) &&
-                        Warnings::seen.first().contains(config))
-                << Warnings::seen.first().toStdString();
+            ASSERT_EQ(WarningLog::warnings.size(), 1) << c.key << "=" << c.written;
+            EXPECT_TRUE(WarningLog::warnings.first().contains(c.key) &&
+                        WarningLog::warnings.first().contains(config))
+                << WarningLog::warnings.first().toStdString();
         } else {
-            EXPECT_TRUE(Warnings::seen.isEmpty()) << Warnings::seen.join('\n').toStdString();
+            EXPECT_TRUE(WarningLog::warnings.isEmpty())
+                << WarningLog::warnings.join('\n').toStdString();
         }
     }
 }
@@ -232,12 +217,12 @@ TEST_F(Settings, WrittenDefaultsReadBackAsThemselves)
 {
     QString error;
     ASSERT_TRUE(writeMissingSettings(config, &error));
-    const Warnings warnings;
-    Warnings::seen.clear();
+    const WarningLog log;
+    WarningLog::warnings.clear();
     for (const SettingKey &key : settingKeys())
         EXPECT_EQ(value(config, key.name, BaseFolderKind::Prepared), key.desktopDefault)
             << key.name;
-    EXPECT_TRUE(Warnings::seen.isEmpty()) << Warnings::seen.join('\n').toStdString();
+    EXPECT_TRUE(WarningLog::warnings.isEmpty()) << WarningLog::warnings.join('\n').toStdString();
 }
 
 // The manual's list of keys: an entry for every key, with both defaults as written.

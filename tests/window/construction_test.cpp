@@ -5,6 +5,7 @@
 #include "playlistgenerator.h"
 #include "skinpictures.h"
 #include "texthelpers.h"
+#include "warninglog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -78,28 +79,6 @@ TEST_F(WindowTest, ScalesComeFromThePicturesSizes)
     EXPECT_FLOAT_EQ(window->equalBandScale, 64 / 320.0f);
     EXPECT_FLOAT_EQ(window->equalPreampScale, 64 / 160.0f);
 }
-
-// Collects the warnings written while it lives.
-class WarningLog
-{
-public:
-    WarningLog() { previous = qInstallMessageHandler(collect); }
-    ~WarningLog()
-    {
-        qInstallMessageHandler(previous);
-        warnings.clear();
-    }
-    static QStringList warnings;
-
-private:
-    static void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type == QtWarningMsg)
-            warnings << message;
-    }
-    QtMessageHandler previous;
-};
-QStringList WarningLog::warnings;
 
 TEST_F(WindowTest, PicturesBeyondTheScreenStayEmptyWithAWarningNamingThem)
 {

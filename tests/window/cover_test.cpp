@@ -1,6 +1,7 @@
 // The player screen's cover box: which cover it shows for the playing entry, fitted
 // pixel for pixel, and what it does with covers it cannot show.
 #include "covertrack.h"
+#include "warninglog.h"
 #include "windowtest.h"
 
 #include <QBuffer>
@@ -44,26 +45,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-class WarningLog
-{
-public:
-    WarningLog() { previous = qInstallMessageHandler(collect); }
-    ~WarningLog()
-    {
-        qInstallMessageHandler(previous);
-        warnings.clear();
-    }
-    static inline QStringList warnings;
-
-private:
-    static void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type == QtWarningMsg)
-            warnings << message;
-    }
-    QtMessageHandler previous;
-};
 
 class WindowCover : public WindowTest
 {
